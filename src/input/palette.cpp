@@ -1,0 +1,24 @@
+#include "input/palette.h"
+
+#include "platform/program.h"
+
+TColor ColorTable[256];
+
+void LoadPalette(TStream& file, std::span<TColor, PaletteColors> colors) {
+  for (TColor& color : colors) {
+    const TColor red = file.ReadByte();
+    const TColor green = file.ReadByte();
+    const TColor blue = file.ReadByte();
+    color = red * 4 + green * 1024 + blue * 262144;
+  }
+}
+
+void LoadPalettes() {
+  const std::span<TColor, 256> table(ColorTable);
+  {
+    TFileStream low(ParamStr(2), fmOpenRead);
+    LoadPalette(low, table.first<PaletteColors>());
+  }
+  TFileStream high(ParamStr(3), fmOpenRead);
+  LoadPalette(high, table.last<PaletteColors>());
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The seam to the operating system. Everything else in the tool reaches files,
+// standard output and its own executable only through these calls; one backend
+// per system implements them.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace os {
+
+using Handle = std::intptr_t;
+inline constexpr Handle NoHandle = -1;
+
+// The program's arguments, argument 0 being the program itself.
+std::vector<std::string> Arguments(int argc, char** argv);
+
+// Opens an existing regular file for reading only, denying other processes
+// access where the system can. NoHandle if it cannot be opened.
+Handle OpenRead(const std::string& name);
+
+// Creates a file for writing, emptying an existing one. NoHandle on failure.
+Handle Create(const std::string& name);
+
+// Reads up to `size` bytes from `position`; fewer only at the end of the file
+// or on a read error.
+std::size_t ReadAt(Handle file, std::uint64_t position, void* buffer, std::size_t size);
+
+// Writes all `size` bytes; false if the file took fewer.
+bool WriteAll(Handle file, const void* data, std::size_t size);
+
+// False if closing reported an error, which for a written file means that
+// its bytes may not have been stored.
+bool Close(Handle file);
+
+void Remove(const std::string& name);
+
+// Writes the bytes to standard output unchanged.
+void WriteStdout(const void* data, std::size_t size);
+
+// The path of the running executable, or empty if it cannot be told.
+std::string ExecutablePath();
+
+// The position of a code address within the executable, as its symbol
+// tables count it, so that the debugger's tools can name the function.
+std::uintptr_t CodeOffset(const void* address);
+
+}  // namespace os

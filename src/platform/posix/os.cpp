@@ -1,0 +1,88 @@
+#include "platform/os.h"
+
+#include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace os {
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+  return {argv, argv + argc};
+}
+
+Handle OpenRead(const std::string& name) {
+  // POSIX has no way to deny other processes access to an open file.
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return NoHandle;
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return NoHandle;
+  }
+  return fd;
+}
+
+Handle Create(const std::string& name) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  return fd < 0 ? NoHandle : fd;
+}
+
+std::size_t ReadAt(Handle file, std::uint64_t position, void* buffer, std::size_t size) {
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(static_cast<int>(file), bytes + done, size - done,
+                              static_cast<off_t>(position + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+static bool WriteFd(int fd, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool WriteAll(Handle file, const void* data, std::size_t size) {
+  return WriteFd(static_cast<int>(file), data, size);
+}
+
+bool Close(Handle file) { return ::close(static_cast<int>(file)) == 0; }
+
+void Remove(const std::string& name) { ::unlink(name.c_str()); }
+
+void WriteStdout(const void* data, std::size_t size) { WriteFd(STDOUT_FILENO, data, size); }
+
+std::string ExecutablePath() {
+  char path[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path);
+  return n > 0 && static_cast<std::size_t>(n) < sizeof path ? std::string(path, n) : std::string();
+}
+
+std::uintptr_t CodeOffset(const void* address) {
+  // The first object that the loader lists is the executable; its load bias
+  // is 0 for a fixed-address build and the load address for a position-
+  // independent one.
+  std::uintptr_t bias = 0;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        *static_cast<std::uintptr_t*>(data) = info->dlpi_addr;
+        return 1;
+      },
+      &bias);
+  return reinterpret_cast<std::uintptr_t>(address) - bias;
+}
+
+}  // namespace os

@@ -1,0 +1,54 @@
+#include "platform/program.h"
+
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include "platform/os.h"
+
+namespace {
+
+std::vector<std::string> Params;
+
+std::string_view BaseName(std::string_view path) {
+  const auto slash = path.find_last_of("\\/");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+void Report(const Exception& failure) {
+  std::string module = os::ExecutablePath();
+  if (module.empty()) module = ParamStr(0);
+  const std::string text = FailureReport(failure, BaseName(module), os::CodeOffset(failure.RaisedAt));
+  os::WriteStdout(text.data(), text.size());
+}
+
+}  // namespace
+
+std::string ParamStr(int index) {
+  return index >= 0 && static_cast<std::size_t>(index) < Params.size() ? Params[index] : std::string();
+}
+
+std::string FailureReport(const Exception& failure, std::string_view module, std::uintptr_t offset) {
+  char position[9];
+  std::snprintf(position, sizeof position, "%08X", static_cast<unsigned>(offset));
+  std::string text = "Exception ";
+  text.append(failure.Kind).append(" in module ").append(module);
+  text.append(" at ").append(position).append(".\n").append(failure.Message);
+  if (!failure.Message.empty() && failure.Message.back() != '.') text += '.';
+  text += "\r\n";
+  if (text.size() > 1023) text.resize(1023);
+  return text;
+}
+
+int RunProgram(int argc, char** argv, void (*body)()) {
+  try {
+    Params = os::Arguments(argc, argv);
+    body();
+    return 0;
+  } catch (const Exception& failure) {
+    Report(failure);
+  } catch (const std::bad_alloc&) {
+    Report(EOutOfMemory(RaiseSite()));
+  }
+  return 1;
+}

@@ -1,0 +1,69 @@
+#include "platform/stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/errors.h"
+
+void TStream::SetPosition(std::uint64_t position) {
+  if (Buffer && position >= BufferStart && position - BufferStart <= static_cast<std::uint64_t>(End - Buffer.get())) {
+    Next = Buffer.get() + (position - BufferStart);
+    return;
+  }
+  if (!Buffer) Buffer = std::make_unique<std::uint8_t[]>(BufferSize);
+  BufferStart = position;
+  Next = End = Buffer.get();
+}
+
+std::uint8_t TStream::Underflow() {
+  const std::uint64_t position = Position();
+  if (!Buffer) Buffer = std::make_unique<std::uint8_t[]>(BufferSize);
+  std::size_t filled = 0;
+  if (position < SourceEnd) {
+    filled = Fill(position, Buffer.get(), BufferSize);
+    if (filled < BufferSize) SourceEnd = position + filled;
+  }
+  // Past the end of the source the buffer is zeros, so a block that lies
+  // beyond it costs no more than one that lies within.
+  std::memset(Buffer.get() + filled, 0, BufferSize - filled);
+  BufferStart = position;
+  Next = Buffer.get();
+  End = Buffer.get() + BufferSize;
+  return *Next++;
+}
+
+std::size_t TMemoryStream::Fill(std::uint64_t position, std::uint8_t* buffer, std::size_t size) {
+  if (position >= Bytes.size()) return 0;
+  const std::size_t count = std::min<std::uint64_t>(size, Bytes.size() - position);
+  std::memcpy(buffer, Bytes.data() + position, count);
+  return count;
+}
+
+TFileStream::TFileStream(const std::string& name, TFileMode mode)
+    : Name(name), Mode(mode), File(mode == fmCreate ? os::Create(name) : os::OpenRead(name)) {
+  if (File != os::NoHandle) return;
+  if (mode == fmCreate) throw EFCreateError(name, RaiseSite());
+  throw EFOpenError(name, RaiseSite());
+}
+
+TFileStream::~TFileStream() {
+  if (File == os::NoHandle) return;
+  os::Close(File);
+  if (Mode == fmCreate) os::Remove(Name);
+}
+
+void TFileStream::WriteBuffer(std::span<const std::uint8_t> bytes) {
+  if (!os::WriteAll(File, bytes.data(), bytes.size())) throw EWriteError(RaiseSite());
+}
+
+void TFileStream::Close() {
+  const bool stored = os::Close(File);
+  File = os::NoHandle;
+  if (stored || Mode != fmCreate) return;
+  os::Remove(Name);
+  throw EWriteError(RaiseSite());
+}
+
+std::size_t TFileStream::Fill(std::uint64_t position, std::uint8_t* buffer, std::size_t size) {
+  return os::ReadAt(File, position, buffer, size);
+}

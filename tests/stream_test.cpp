@@ -1,0 +1,113 @@
+#include "platform/stream.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "platform/errors.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::uint8_t PatternAt(std::uint64_t position) { return static_cast<std::uint8_t>(position * 7 + position / 251); }
+
+TEST(TStream, MovesFreelyAcrossBufferBoundaries) {
+  std::vector<std::uint8_t> bytes(300000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = PatternAt(i);
+  TMemoryStream stream(bytes);
+  for (std::uint64_t position : {0ull, 65535ull, 65536ull, 10ull, 299999ull, 131071ull, 70000ull, 69999ull}) {
+    stream.SetPosition(position);
+    EXPECT_EQ(stream.ReadByte(), PatternAt(position)) << position;
+    EXPECT_EQ(stream.ReadByte(), position + 1 < bytes.size() ? PatternAt(position + 1) : 0) << position;
+    EXPECT_EQ(stream.Position(), position + 2);
+  }
+}
+
+TEST(TStream, ReadsZerosPastTheEndOfItsSource) {
+  const std::vector<std::uint8_t> bytes = {5, 6};
+  TMemoryStream stream(bytes);
+  EXPECT_EQ(stream.ReadByte(), 5);
+  EXPECT_EQ(stream.ReadByte(), 6);
+  for (int i = 0; i < 70000; ++i) ASSERT_EQ(stream.ReadByte(), 0) << i;
+  stream.SetPosition(0xFFFFFFFFull);
+  EXPECT_EQ(stream.ReadByte(), 0);
+  stream.SetPosition(1);
+  EXPECT_EQ(stream.ReadByte(), 6);
+}
+
+class TempFile {
+ public:
+  TempFile()
+      : Path(fs::temp_directory_path() /
+             (std::string("spr2bmp-") + ::testing::UnitTest::GetInstance()->current_test_info()->name())) {}
+  ~TempFile() {
+    std::error_code ignored;
+    fs::remove_all(Path, ignored);
+  }
+  fs::path Path;
+};
+
+TEST(TFileStream, ReachesPositionsNear4GiB) {
+  TempFile file;
+  const std::uint64_t last = 0xFFFFFFFFull;
+  {
+    std::ofstream out(file.Path, std::ios::binary);
+    out.seekp(static_cast<std::streamoff>(last - 1));
+    out.put('\x2A').put('\x2B');
+  }
+  ASSERT_EQ(fs::file_size(file.Path), last + 1);  // a sparse file
+  TFileStream stream(file.Path.string(), fmOpenRead);
+  stream.SetPosition(last - 1);
+  EXPECT_EQ(stream.ReadByte(), 0x2A);
+  EXPECT_EQ(stream.ReadByte(), 0x2B);
+  EXPECT_EQ(stream.ReadByte(), 0);
+  stream.SetPosition(0);
+  EXPECT_EQ(stream.ReadByte(), 0);
+}
+
+TEST(TFileStream, OpensOnlyRegularFilesThatExist) {
+  TempFile missing;
+  for (const std::string& name : {missing.Path.string(), fs::temp_directory_path().string(), std::string()}) {
+    try {
+      TFileStream stream(name, fmOpenRead);
+      ADD_FAILURE() << "opened " << name;
+    } catch (const EFOpenError& failure) {
+      EXPECT_EQ(failure.Message, "Cannot open file " + name);
+      EXPECT_STREQ(failure.Kind, "EFOpenError");
+    }
+  }
+}
+
+TEST(TFileStream, KeepsACreatedFileOnlyOnceClosed) {
+  TempFile file;
+  const std::vector<std::uint8_t> bytes = {1, 2, 3};
+  {
+    TFileStream stream(file.Path.string(), fmCreate);
+    stream.WriteBuffer(bytes);
+  }
+  EXPECT_FALSE(fs::exists(file.Path));
+  {
+    TFileStream stream(file.Path.string(), fmCreate);
+    stream.WriteBuffer(bytes);
+    stream.Close();
+  }
+  EXPECT_EQ(fs::file_size(file.Path), 3u);
+}
+
+TEST(TFileStream, ReportsAFileThatCannotBeCreated) {
+  TempFile folder;
+  fs::create_directory(folder.Path);
+  for (const fs::path& name : {folder.Path, folder.Path / "missing" / "a_0.bmp"}) {
+    try {
+      TFileStream stream(name.string(), fmCreate);
+      ADD_FAILURE() << "created " << name;
+    } catch (const EFCreateError& failure) {
+      EXPECT_EQ(failure.Message, "Cannot create file " + name.string());
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ToolRun {
+  int ExitCode;
+  std::string Output;  // standard output, byte for byte
+};
+
+// Runs the built spr2bmp with `arguments` in `folder`. With `fileSizeLimit`
+// every file it writes is limited to that many bytes, so a write beyond it
+// falls short as on a full disk.
+ToolRun RunTool(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
+                std::optional<long> fileSizeLimit = std::nullopt);
