@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fixtures.h"
+
 namespace {
 
 TBitmap Fuchsia(int width, int height) {
@@ -12,29 +14,32 @@ TBitmap Fuchsia(int width, int height) {
   return bitmap;
 }
 
-TEST(EncodeBmp, WritesTheTwoByTwoPictureByteForByte) {
-  TBitmap bitmap = Fuchsia(2, 2);
-  bitmap.Canvas.SetPixel(1, 0, 4 + 252 * 65536);  // red 4, blue 252
-  bitmap.Canvas.SetPixel(0, 1, 4 * 256);          // green 4
-  std::vector<std::uint8_t> file;
-  EncodeBmp(bitmap, file);
+Bytes Saved(const TBitmap& bitmap) {
+  TempFolder folder;
+  const auto name = folder.Path() / "a_0.bmp";
+  WriteFile(name, Bytes(100, 0xAA));  // replaced whole
+  SaveToFile(bitmap, name.string());
+  return ReadFile(name);
+}
 
-  const std::vector<std::uint8_t> expected = {
+TEST(SaveToFile, WritesTheTwoByTwoPictureByteForByte) {
+  TBitmap bitmap = Fuchsia(2, 2);
+  bitmap.ScanLine(0)[1] = ToPixel(4 + 252 * 65536);  // red 4, blue 252
+  bitmap.ScanLine(1)[0] = ToPixel(4 * 256);          // green 4
+  const Bytes expected = {
       0x42, 0x4D, 0x46, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x36, 0x00, 0x00, 0x00,  //
       0x28, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00,
       0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
       0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  //
       0x00, 0x04, 0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00,                          // y = 1
       0xFF, 0x00, 0xFF, 0x00, 0xFC, 0x00, 0x04, 0x00};                         // y = 0
-  EXPECT_EQ(file, expected);
+  EXPECT_EQ(Saved(bitmap), expected);
 }
 
-TEST(EncodeBmp, HeaderFollowsTheSizeOfTheLargestCanvas) {
-  TBitmap bitmap = Fuchsia(255, 3);
-  std::vector<std::uint8_t> file;
-  EncodeBmp(bitmap, file);
+TEST(SaveToFile, HeaderFollowsTheSizeOfTheCanvas) {
+  const Bytes file = Saved(Fuchsia(255, 3));
   const auto u32 = [&](std::size_t at) {
-    return file[at] | file[at + 1] << 8 | file[at + 2] << 16 | file[at + 3] << 24;
+    return file.at(at) | file.at(at + 1) << 8 | file.at(at + 2) << 16 | file.at(at + 3) << 24;
   };
   ASSERT_EQ(file.size(), 54u + 4 * 255 * 3);
   EXPECT_EQ(u32(2), 54 + 4 * 255 * 3);
@@ -43,23 +48,17 @@ TEST(EncodeBmp, HeaderFollowsTheSizeOfTheLargestCanvas) {
   EXPECT_EQ(u32(34), 4 * 255 * 3);
 }
 
-TEST(EncodeBmp, PaintsOnlyTheLow24BitsOfAColor) {
+TEST(SaveToFile, PaintsOnlyTheLow24BitsOfAColor) {
   TBitmap bitmap = Fuchsia(1, 1);
-  bitmap.Canvas.SetPixel(0, 0, 0xAB123456);
-  std::vector<std::uint8_t> file;
-  EncodeBmp(bitmap, file);
+  bitmap.ScanLine(0)[0] = ToPixel(0xAB123456);
+  const Bytes file = Saved(bitmap);
   ASSERT_EQ(file.size(), 58u);
-  EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 54, file.end()),
-            (std::vector<std::uint8_t>{0x12, 0x34, 0x56, 0x00}));
+  EXPECT_EQ(Bytes(file.begin() + 54, file.end()), (Bytes{0x12, 0x34, 0x56, 0x00}));
 }
 
-TEST(EncodeBmp, ABitmapWithoutPictureGivesAnEmptyFile) {
-  for (const auto& [width, height] : {std::pair{0, 0}, {0, 5}, {5, 0}}) {
-    TBitmap bitmap = Fuchsia(width, height);
-    std::vector<std::uint8_t> file{1, 2, 3};
-    EncodeBmp(bitmap, file);
-    EXPECT_TRUE(file.empty()) << width << "x" << height;
-  }
+TEST(SaveToFile, ABitmapWithoutPictureGivesAnEmptyFile) {
+  for (const auto& [width, height] : {std::pair{0, 0}, {0, 5}, {5, 0}})
+    EXPECT_TRUE(Saved(Fuchsia(width, height)).empty()) << width << "x" << height;
 }
 
 }  // namespace

@@ -61,6 +61,17 @@ TEST(RenderFrame, ReadsTheWholeBlockWherePartOfItIsOffTheCanvas) {
   EXPECT_EQ(sprite.Position(), 9u);
 }
 
+TEST(RenderFrame, ABlockWhollyOffTheCanvasLeavesTheBackground) {
+  const std::vector<std::uint8_t> file(20, 9);
+  for (const FrameEntry& outside : {Entry(4, 0, 2, 3, 1), Entry(0, 3, 2, 3, 1), Entry(255, 255, 2, 3, 1)}) {
+    TMemoryStream sprite(file);
+    Canvas canvas;
+    RenderFrame(canvas.bitmap, outside, 4, 3, Colors(), sprite);
+    EXPECT_EQ(canvas.Rows(), (Picture{{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}));
+    EXPECT_EQ(sprite.Position(), 7u);
+  }
+}
+
 TEST(RenderFrame, EachFrameStartsFromABlankCanvas) {
   const std::vector<std::uint8_t> file = {1, 2, 3, 4};
   TMemoryStream sprite(file);

@@ -83,18 +83,19 @@ TEST(TFileStream, OpensOnlyRegularFilesThatExist) {
 
 TEST(TFileStream, KeepsACreatedFileOnlyOnceClosed) {
   TempFile file;
-  const std::vector<std::uint8_t> bytes = {1, 2, 3};
+  const std::vector<std::uint8_t> head = {1, 2, 3}, none, tail = {4, 5};
   {
     TFileStream stream(file.Path.string(), fmCreate);
-    stream.WriteBuffer(bytes);
+    stream.WriteBuffer({head});
   }
   EXPECT_FALSE(fs::exists(file.Path));
   {
     TFileStream stream(file.Path.string(), fmCreate);
-    stream.WriteBuffer(bytes);
+    stream.WriteBuffer({head, none, tail});
     stream.Close();
   }
-  EXPECT_EQ(fs::file_size(file.Path), 3u);
+  std::ifstream in(file.Path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "\1\2\3\4\5");
 }
 
 TEST(TFileStream, ReportsAFileThatCannotBeCreated) {

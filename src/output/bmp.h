@@ -1,20 +1,19 @@
 #pragma once
 // Pictures as uncompressed 32-bit BMP files.
 
+#include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "platform/bitmap.h"
 
-inline constexpr std::size_t BmpHeaderSize = 14 + 40;
+// The file header and info header in front of the pixel rows. The rows are
+// the bitmap's own Bits(): each pixel blue, green, red, 0, from the bottom
+// row up.
+using BmpHeader = std::array<std::uint8_t, 14 + 40>;
+BmpHeader EncodeBmpHeader(const TBitmap& bitmap);
 
-// The whole file for `bitmap`, into `file`: empty for a bitmap that holds
-// no picture. Each pixel is stored as blue, green, red, 0 from the low 24
-// bits of its color.
-void EncodeBmp(const TBitmap& bitmap, std::vector<std::uint8_t>& file);
-
-// Encodes the picture in memory, then creates the file (or empties an
-// existing one) and writes it with one write. A file that could not be
-// written whole is removed.
+// Creates the file (or empties an existing one) and writes the picture with
+// one write: the header, then the rows. A bitmap that holds no picture gives
+// an empty file. A file that could not be written whole is removed.
 void SaveToFile(const TBitmap& bitmap, const std::string& name);

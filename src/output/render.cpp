@@ -1,13 +1,35 @@
 #include "output/render.h"
 
+#include <algorithm>
+#include <array>
+
 void RenderFrame(TBitmap& canvas, const FrameEntry& entry, int canvasWidth, int canvasHeight,
                  std::span<const TColor, 256> colors, TStream& sprite) {
   sprite.SetPosition(entry.DataOffset);
   canvas.SetWidth(canvasWidth);
   canvas.SetHeight(canvasHeight);
-  // The pen outline falls just outside the canvas; the brush covers it all.
-  canvas.Canvas.Rectangle(-1, -1, canvasWidth + 1, canvasHeight + 1);
-  for (int row = 0; row < entry.Rows; ++row)
-    for (int column = 0; column < entry.Columns; ++column)
-      canvas.Canvas.SetPixel(entry.Left + column, entry.Top + row, colors[sprite.ReadByte()]);
+
+  std::array<TPixel, 256> pixels;
+  std::transform(colors.begin(), colors.end(), pixels.begin(), ToPixel);
+  const TPixel background = ToPixel(canvas.Canvas.Brush.Color);
+  const int left = std::min<int>(entry.Left, canvasWidth);
+  const int visible = std::min(canvasWidth - left, int{entry.Columns});
+  std::array<std::uint8_t, 255> row;
+  const std::span<std::uint8_t> indices(row.data(), entry.Columns);
+
+  // Every canvas row is painted once, the previous frame's picture with it:
+  // the block where it covers the row, the background elsewhere.
+  for (int y = 0; y < canvasHeight; ++y) {
+    TPixel* line = canvas.ScanLine(y);
+    if (y < entry.Top || y - entry.Top >= entry.Rows) {
+      std::fill_n(line, canvasWidth, background);
+      continue;
+    }
+    sprite.Read(indices);
+    std::fill_n(line, left, background);
+    for (int c = 0; c < visible; ++c) line[left + c] = pixels[indices[c]];
+    std::fill(line + left + visible, line + canvasWidth, background);
+  }
+  // The block's rows below the canvas are read all the same: it is consumed whole.
+  for (int r = std::max(0, canvasHeight - entry.Top); r < entry.Rows; ++r) sprite.Read(indices);
 }

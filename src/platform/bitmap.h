@@ -1,47 +1,28 @@
 #pragma once
-// The frame canvas: a picture held as a plain array of colors, with the few
-// drawing operations the tool uses.
+// The frame canvas: a picture held as a plain array of pixels, stored the way
+// a 32-bit BMP file stores them, so that a picture is written straight from
+// memory.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // 0x00BBGGRR: red in the low byte, then green, then blue.
 using TColor = std::uint32_t;
-inline constexpr TColor clBlack = 0x000000;
 inline constexpr TColor clFuchsia = 0xFF00FF;
+
+// A pixel as the bitmap stores it: blue, green and red in memory order, then
+// 0 (on a little-endian machine). Only the low 24 bits of a color are kept.
+using TPixel = std::uint32_t;
+constexpr TPixel ToPixel(TColor color) { return (color & 0xFF) << 16 | (color & 0xFF00) | (color >> 16 & 0xFF); }
+constexpr TColor ToColor(TPixel pixel) { return ToPixel(pixel); }
 
 struct TBrush {
   TColor Color = 0xFFFFFF;
 };
 
-struct TPen {
-  TColor Color = clBlack;  // 1 pixel wide, solid
-};
-
-class TBitmap;
-
-class TCanvas {
- public:
+struct TCanvas {
   TBrush Brush;
-  TPen Pen;
-
-  // Outlines x1..x2-1 by y1..y2-1 with the pen and fills the inside with the
-  // brush; whatever falls outside the picture is left out.
-  void Rectangle(int x1, int y1, int x2, int y2);
-
-  // Sets one pixel; a pixel outside the picture is dropped.
-  void SetPixel(int x, int y, TColor color) {
-    if (static_cast<unsigned>(x) < static_cast<unsigned>(Width) &&
-        static_cast<unsigned>(y) < static_cast<unsigned>(Height))
-      Pixels[static_cast<std::size_t>(y) * Width + x] = color;
-  }
-
- private:
-  friend class TBitmap;
-  void Fill(int x1, int y1, int x2, int y2, TColor color);
-  int Width = 0;
-  int Height = 0;
-  std::vector<TColor> Pixels;  // row by row from the top
 };
 
 // A new bitmap holds no picture. Once both its width and height are non-zero
@@ -50,14 +31,27 @@ class TBitmap {
  public:
   TCanvas Canvas;
 
-  int Width() const { return Canvas.Width; }
-  int Height() const { return Canvas.Height; }
-  void SetWidth(int width);
-  void SetHeight(int height);
+  int Width() const { return PictureWidth; }
+  int Height() const { return PictureHeight; }
+  void SetWidth(int width) { Resize(width, PictureHeight); }
+  void SetHeight(int height) { Resize(PictureWidth, height); }
+
+  // Row y of the picture, counted from the top, Width() pixels from the left.
+  TPixel* ScanLine(int y) { return Pixels.data() + RowStart(y); }
 
   // The color at (x, y), which must lie inside the picture.
-  TColor Pixel(int x, int y) const { return Canvas.Pixels[static_cast<std::size_t>(y) * Canvas.Width + x]; }
+  TColor Pixel(int x, int y) const { return ToColor(Pixels[RowStart(y) + x]); }
+
+  // The pixel rows from the bottom one up: the pixel data of a BMP file.
+  std::span<const std::uint8_t> Bits() const {
+    return {reinterpret_cast<const std::uint8_t*>(Pixels.data()), Pixels.size() * sizeof(TPixel)};
+  }
 
  private:
   void Resize(int width, int height);
+  std::size_t RowStart(int y) const { return static_cast<std::size_t>(PictureHeight - 1 - y) * PictureWidth; }
+
+  int PictureWidth = 0;
+  int PictureHeight = 0;
+  std::vector<TPixel> Pixels;  // row by row from the bottom
 };

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,11 @@ Handle Create(const std::string& name);
 // or on a read error.
 std::size_t ReadAt(Handle file, std::uint64_t position, void* buffer, std::size_t size);
 
-// Writes all `size` bytes; false if the file took fewer.
-bool WriteAll(Handle file, const void* data, std::size_t size);
+using Bytes = std::span<const std::uint8_t>;
+
+// Writes the pieces one after another, with one call where the system has
+// one; false if the file took fewer bytes.
+bool WriteAll(Handle file, std::span<const Bytes> pieces);
 
 // False if closing reported an error, which for a written file means that
 // its bytes may not have been stored.

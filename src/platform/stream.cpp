@@ -15,7 +15,17 @@ void TStream::SetPosition(std::uint64_t position) {
   Next = End = Buffer.get();
 }
 
-std::uint8_t TStream::Underflow() {
+void TStream::Read(std::span<std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    if (Next == End) Refill();
+    const std::size_t count = std::min<std::size_t>(bytes.size(), End - Next);
+    std::memcpy(bytes.data(), Next, count);
+    Next += count;
+    bytes = bytes.subspan(count);
+  }
+}
+
+void TStream::Refill() {
   const std::uint64_t position = Position();
   if (!Buffer) Buffer = std::make_unique<std::uint8_t[]>(BufferSize);
   std::size_t filled = 0;
@@ -29,7 +39,6 @@ std::uint8_t TStream::Underflow() {
   BufferStart = position;
   Next = Buffer.get();
   End = Buffer.get() + BufferSize;
-  return *Next++;
 }
 
 std::size_t TMemoryStream::Fill(std::uint64_t position, std::uint8_t* buffer, std::size_t size) {
@@ -52,8 +61,8 @@ TFileStream::~TFileStream() {
   if (Mode == fmCreate) os::Remove(Name);
 }
 
-void TFileStream::WriteBuffer(std::span<const std::uint8_t> bytes) {
-  if (!os::WriteAll(File, bytes.data(), bytes.size())) throw EWriteError(RaiseSite());
+void TFileStream::WriteBuffer(std::initializer_list<os::Bytes> pieces) {
+  if (!os::WriteAll(File, pieces)) throw EWriteError(RaiseSite());
 }
 
 void TFileStream::Close() {

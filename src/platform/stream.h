@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -20,7 +21,12 @@ class TStream {
 
   // The byte at the current position, and the position moves past it. A byte
   // that the source does not hold reads as 0.
-  std::uint8_t ReadByte() { return Next < End ? *Next++ : Underflow(); }
+  std::uint8_t ReadByte() {
+    if (Next == End) Refill();
+    return *Next++;
+  }
+  // Fills `bytes` from the current position, as ReadByte would one by one.
+  void Read(std::span<std::uint8_t> bytes);
 
   std::uint64_t Position() const { return BufferStart + static_cast<std::uint64_t>(Next - Buffer.get()); }
   void SetPosition(std::uint64_t position);
@@ -32,7 +38,8 @@ class TStream {
 
  private:
   static constexpr std::size_t BufferSize = 64 * 1024;
-  std::uint8_t Underflow();
+  // Fills the buffer from the current position; never leaves it empty.
+  void Refill();
 
   std::unique_ptr<std::uint8_t[]> Buffer;
   std::uint64_t BufferStart = 0;  // the source position of Buffer[0]
@@ -65,8 +72,9 @@ class TFileStream : public TStream {
   TFileStream(const std::string& name, TFileMode mode);
   ~TFileStream() override;
 
-  // EWriteError unless the file takes every byte.
-  void WriteBuffer(std::span<const std::uint8_t> bytes);
+  // Writes the pieces one after another; EWriteError unless the file takes
+  // every byte.
+  void WriteBuffer(std::initializer_list<os::Bytes> pieces);
   // EWriteError if the system reports that the written bytes were not stored.
   void Close();
 

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace os {
@@ -43,27 +45,37 @@ std::size_t ReadAt(Handle file, std::uint64_t position, void* buffer, std::size_
   return done;
 }
 
-static bool WriteFd(int fd, const void* data, std::size_t size) {
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(fd, bytes, size);
+static bool WriteFd(int fd, std::span<const Bytes> pieces) {
+  std::vector<iovec> vector;
+  for (const Bytes& piece : pieces)
+    if (!piece.empty()) vector.push_back({const_cast<std::uint8_t*>(piece.data()), piece.size()});
+  std::span<iovec> left(vector);
+  while (!left.empty()) {
+    const ssize_t n = ::writev(fd, left.data(), static_cast<int>(left.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
+    // A write that fell short goes on from the first byte not taken.
+    for (auto done = static_cast<std::size_t>(n); done > 0;) {
+      const std::size_t taken = std::min(done, left.front().iov_len);
+      left.front().iov_base = static_cast<char*>(left.front().iov_base) + taken;
+      left.front().iov_len -= taken;
+      done -= taken;
+      if (left.front().iov_len == 0) left = left.subspan(1);
+    }
   }
   return true;
 }
 
-bool WriteAll(Handle file, const void* data, std::size_t size) {
-  return WriteFd(static_cast<int>(file), data, size);
-}
+bool WriteAll(Handle file, std::span<const Bytes> pieces) { return WriteFd(static_cast<int>(file), pieces); }
 
 bool Close(Handle file) { return ::close(static_cast<int>(file)) == 0; }
 
 void Remove(const std::string& name) { ::unlink(name.c_str()); }
 
-void WriteStdout(const void* data, std::size_t size) { WriteFd(STDOUT_FILENO, data, size); }
+void WriteStdout(const void* data, std::size_t size) {
+  const Bytes text[] = {{static_cast<const std::uint8_t*>(data), size}};
+  WriteFd(STDOUT_FILENO, text);
+}
 
 std::string ExecutablePath() {
   char path[4096];

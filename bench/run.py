@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""Runs spr2bmp and the floor side by side on the workloads of workloads.py.
+
+For each workload it first checks that both write the same files, byte for
+byte, then runs them alternately, each into an emptied folder, and prints the
+median wall time of each, their ratio, and the peak resident size of each.
+spr2bmp is timed as a whole process; the floor times only its writing. With
+--smoke it makes small workloads and only checks that the files agree."""
+
+import argparse
+import filecmp
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import workloads  # noqa: E402
+
+
+def run(launcher, command, folder):
+    """Runs command in folder through the launcher that measures its memory;
+    returns (wall seconds, peak resident KiB, stdout)."""
+    start = time.perf_counter()
+    done = subprocess.run([launcher] + command, cwd=folder, capture_output=True)
+    wall = time.perf_counter() - start
+    if done.returncode != 0:
+        sys.exit(f"{command[0]} failed in {folder} with exit code {done.returncode}: {done.stdout!r}")
+    return wall, int(done.stderr), done.stdout
+
+
+def fresh(folder, sprite):
+    """An empty folder holding only a link to the sprite file, so that the
+    pictures land in it."""
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir(parents=True)
+    (folder / sprite.name).symlink_to(sprite)
+    return [sprite.name, str(sprite.parent / "low.pal"), str(sprite.parent / "high.pal")]
+
+
+def same_files(a, b):
+    names = sorted(os.listdir(a))
+    if names != sorted(os.listdir(b)):
+        return False
+    _, mismatch, errors = filecmp.cmpfiles(a, b, names, shallow=False)
+    return not mismatch and not errors
+
+
+def pictures(folder):
+    files = [p for p in Path(folder).iterdir() if p.suffix == ".bmp"]
+    return len(files), sum(p.stat().st_size for p in files)
+
+
+def measure(name, args, scale, timed):
+    sprite = workloads.make(name, args.work / "inputs" / name, scale)
+    tool_dir, floor_dir = args.work / "out" / name / "tool", args.work / "out" / name / "floor"
+    _, tool_memory, _ = run(args.peak_rss, [args.tool] + fresh(tool_dir, sprite), tool_dir)
+    _, floor_memory, _ = run(args.peak_rss, [args.floor] + fresh(floor_dir, sprite), floor_dir)
+    if not same_files(tool_dir, floor_dir):
+        sys.exit(f"{name}: spr2bmp and the floor wrote different files ({tool_dir}, {floor_dir})")
+    frames, size = pictures(tool_dir)
+    row = {"name": name, "frames": frames, "bytes": size, "tool_memory": tool_memory, "floor_memory": floor_memory}
+    if not timed:
+        return row
+    tool_times, floor_times = [], []
+    for _ in range(args.runs):
+        wall, memory, _ = run(args.peak_rss, [args.tool] + fresh(tool_dir, sprite), tool_dir)
+        tool_times.append(wall)
+        row["tool_memory"] = max(row["tool_memory"], memory)
+        _, memory, output = run(args.peak_rss, [args.floor] + fresh(floor_dir, sprite), floor_dir)
+        floor_times.append(float(output))
+        row["floor_memory"] = max(row["floor_memory"], memory)
+    row["tool"], row["floor"] = statistics.median(tool_times), statistics.median(floor_times)
+    return row
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--tool", required=True, type=Path)
+    parser.add_argument("--floor", required=True, type=Path)
+    parser.add_argument("--peak-rss", required=True, type=Path, help="the launcher that measures memory")
+    parser.add_argument("--work", required=True, type=Path, help="folder for inputs and pictures")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--smoke", action="store_true")
+    args = parser.parse_args()
+    for name in ("tool", "floor", "peak_rss", "work"):
+        setattr(args, name, getattr(args, name).resolve())
+
+    scale = 0.01 if args.smoke else 1
+    rows = {name: measure(name, args, scale, not args.smoke) for name in workloads.TIMED}
+    if args.smoke:
+        print("smoke: spr2bmp and the floor wrote the same files for " + ", ".join(rows))
+        return
+    print("| workload | frames | output bytes | spr2bmp (s) | floor (s) | ratio | peak memory spr2bmp / floor (KiB) |")
+    print("|---|---:|---:|---:|---:|---:|---:|")
+    for r in rows.values():
+        print(f"| {r['name']} | {r['frames']} | {r['bytes']} | {r['tool']:.3f} | {r['floor']:.3f} | "
+              f"{r['tool'] / r['floor']:.3f} | {r['tool_memory']} / {r['floor_memory']} |")
+    print()
+    print("| memory: spr2bmp on | peak (KiB) | on | peak (KiB) | difference (KiB) |")
+    print("|---|---:|---|---:|---:|")
+    measured = {}
+    for pair in workloads.MEMORY_PAIRS:
+        for name in pair:
+            if name not in measured:
+                measured[name] = rows.get(name) or measure(name, args, 1, timed=False)
+        a, b = (measured[name]["tool_memory"] for name in pair)
+        print(f"| {pair[0]} | {a} | {pair[1]} | {b} | {b - a} |")
+
+
+if __name__ == "__main__":
+    main()
