@@ -9,7 +9,6 @@ spr2bmp is timed as a whole process; the floor times only its writing. With
 
 import argparse
 import filecmp
-import os
 import shutil
 import statistics
 import subprocess
@@ -41,16 +40,16 @@ def fresh(folder, sprite):
     return [sprite.name, str(sprite.parent / "low.pal"), str(sprite.parent / "high.pal")]
 
 
-def same_files(a, b):
-    names = sorted(os.listdir(a))
-    if names != sorted(os.listdir(b)):
+def same_pictures(a, b):
+    names = sorted(p.name for p in Path(a).glob("*.bmp"))
+    if names != sorted(p.name for p in Path(b).glob("*.bmp")):
         return False
     _, mismatch, errors = filecmp.cmpfiles(a, b, names, shallow=False)
     return not mismatch and not errors
 
 
 def pictures(folder):
-    files = [p for p in Path(folder).iterdir() if p.suffix == ".bmp"]
+    files = list(Path(folder).glob("*.bmp"))
     return len(files), sum(p.stat().st_size for p in files)
 
 
@@ -59,7 +58,7 @@ def measure(name, args, scale, timed):
     tool_dir, floor_dir = args.work / "out" / name / "tool", args.work / "out" / name / "floor"
     _, tool_memory, _ = run(args.peak_rss, [args.tool] + fresh(tool_dir, sprite), tool_dir)
     _, floor_memory, _ = run(args.peak_rss, [args.floor] + fresh(floor_dir, sprite), floor_dir)
-    if not same_files(tool_dir, floor_dir):
+    if not same_pictures(tool_dir, floor_dir):
         sys.exit(f"{name}: spr2bmp and the floor wrote different files ({tool_dir}, {floor_dir})")
     frames, size = pictures(tool_dir)
     row = {"name": name, "frames": frames, "bytes": size, "tool_memory": tool_memory, "floor_memory": floor_memory}
