@@ -1,5 +1,5 @@
 #pragma once
-// Input streams. Readers take one byte at a time, so the stream keeps a
+// Input streams. Readers take a few bytes at a time, so the stream keeps a
 // buffer and goes to its source only when the buffer runs out; moving to a
 // position inside the buffer costs nothing.
 
