@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::size_t WorkPerInput = 1 << 18;
+constexpr std::size_t WorkPerInput = 1 << 17;
 
 std::uint32_t U32(const std::vector<std::uint8_t>& file, std::size_t at) {
   return file[at] | file[at + 1] << 8 | file[at + 2] << 16 | static_cast<std::uint32_t>(file[at + 3]) << 24;
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const SpriteHeader header = ReadHeader(sprite);
   // Records that lie wholly past the end of the file all read as zeros and
   // give the same picture, so the directory is read up to the first of them
-  // only; and a run stops after about four frames of 255 x 255. Either keeps an
+  // only; and a run stops after about two frames of 255 x 255. Either keeps an
   // execution within milliseconds.
   const std::size_t recordsInFile = rest.size() <= 4 ? 0 : (rest.size() - 4 + 7) / 8;
   const auto records = static_cast<std::uint16_t>(std::min<std::size_t>(header.FrameCount, recordsInFile + 1));

@@ -1,6 +1,8 @@
 #include "platform/stream.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -95,6 +97,25 @@ TEST(TFileStream, KeepsACreatedFileOnlyOnceClosed) {
     stream.Close();
   }
   EXPECT_EQ(fs::file_size(file.Path), 3u);
+}
+
+TEST(TFileStream, AFailingCloseIsAFailedWrite) {
+  TempFile file;
+  // A new descriptor takes the lowest free number, so the stream's is known
+  // and can be closed behind its back: its own close then fails.
+  const int expected = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(expected, 0);
+  ::close(expected);
+  TFileStream stream(file.Path.string(), fmCreate);
+  stream.WriteBuffer(std::vector<std::uint8_t>{1, 2, 3});
+  ASSERT_EQ(::close(expected), 0);
+  try {
+    stream.Close();
+    ADD_FAILURE() << "the failing close went unnoticed";
+  } catch (const EWriteError& failure) {
+    EXPECT_EQ(failure.Message, "Stream write error");
+  }
+  EXPECT_FALSE(fs::exists(file.Path));
 }
 
 TEST(TFileStream, ReportsAFileThatCannotBeCreated) {
