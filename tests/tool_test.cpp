@@ -1,8 +1,14 @@
 // The built tool, run as a user runs it: pictures written, failures reported.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
 #include "support/fixtures.h"
 #include "support/run_tool.h"
@@ -40,12 +46,13 @@ const Bytes ThreeFrames = SpriteFile(3, 2, {{0, 0, 3, 2, {1, 130, 0, 127, 255, 5
                                             {1, 1, 0, 2, {}},
                                             {2, 1, 2, 1, {200, 3}}});
 
-void ExpectThreeFrames(const fs::path& folder, const std::string& stem) {
+// Checks the pictures of the first `frames` frames of ThreeFrames.
+void ExpectThreeFrames(const fs::path& folder, const std::string& stem, int frames = 3) {
   using Rows = std::vector<std::vector<std::uint32_t>>;
   const Rows expected[] = {{{Paint(1), Paint(130), Fuchsia}, {Paint(127), Paint(255), Paint(5)}},
                            {{Fuchsia, Fuchsia, Fuchsia}, {Fuchsia, Fuchsia, Fuchsia}},
                            {{Fuchsia, Fuchsia, Fuchsia}, {Fuchsia, Fuchsia, Paint(200)}}};
-  for (int frame = 0; frame < 3; ++frame) {
+  for (int frame = 0; frame < frames; ++frame) {
     const Picture picture = ReadPicture(folder / (stem + "_" + std::to_string(frame) + ".bmp"));
     ASSERT_EQ(picture.File.size(), 54u + 4 * 3 * 2) << "frame " << frame;
     ASSERT_EQ(picture.Width, 3);
@@ -57,16 +64,17 @@ void ExpectThreeFrames(const fs::path& folder, const std::string& stem) {
   }
 }
 
-// "Exception <kind> in module spr2bmp at <8 hex digits>." LF "<message>." CR LF
+// "Exception <kind> in module spr2bmp at <8 hex digits>." LF "<message>." CR LF,
+// cut at 1023 bytes.
 void ExpectReport(const ToolRun& run, const std::string& kind, const std::string& message) {
   EXPECT_EQ(run.ExitCode, 1);
   const std::string head = "Exception " + kind + " in module spr2bmp at ";
   const std::string tail = ".\n" + message + ".\r\n";
-  ASSERT_EQ(run.Output.size(), head.size() + 8 + tail.size()) << run.Output;
+  ASSERT_EQ(run.Output.size(), std::min<std::size_t>(head.size() + 8 + tail.size(), 1023)) << run.Output;
   EXPECT_EQ(run.Output.substr(0, head.size()), head);
   for (char digit : run.Output.substr(head.size(), 8))
     EXPECT_TRUE(std::isdigit(digit) || (digit >= 'A' && digit <= 'F')) << run.Output;
-  EXPECT_EQ(run.Output.substr(head.size() + 8), tail);
+  EXPECT_EQ(run.Output.substr(head.size() + 8), tail.substr(0, run.Output.size() - head.size() - 8));
 }
 
 TEST(Tool, WritesEveryFrameBesideTheSpriteFileAndPrintsNothing) {
@@ -111,10 +119,17 @@ TEST(Tool, OneFileCanServeAsBothPalettes) {
   EXPECT_EQ(picture.Pixel(1, 0), RampColor(LowSeed, 5));
 }
 
+// A name of 4,000 bytes: folders of 200 bytes and a sprite file's name.
+std::string LongName() {
+  std::string name;
+  for (int k = 0; k < 19; ++k) name.append(199, 'd').append("/");
+  return name.append(196, 'h').append(".spr");
+}
+
 TEST(Tool, AnInputThatCannotBeOpenedEndsTheRunBeforeAnyPicture) {
   const struct {
     std::vector<std::string> arguments;
-    const char* missing;  // the file that the report names
+    std::string missing;  // the file that the report names
   } cases[] = {
       {{}, ""},  // the low palette is opened first
       {{"hero.spr"}, ""},
@@ -126,24 +141,50 @@ TEST(Tool, AnInputThatCannotBeOpenedEndsTheRunBeforeAnyPicture) {
       {{"hero.spr", "folder", "high.pal"}, "folder"},
       {{"folder", "low.pal", "high.pal"}, "folder"},
       {{"my hero.spr", "low.pal", "high.pal"}, "my hero.spr"},
+      {{"", "low.pal", "high.pal"}, ""},
+      {{"hero.spr", "low.pal", LongName()}, LongName()},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.missing);
+    SCOPED_TRACE(c.missing.substr(0, 40));
     Workspace folder(ThreeFrames);
     fs::create_directory(folder.Path() / "folder");
-    ExpectReport(folder.Run(c.arguments), "EFOpenError", std::string("Cannot open file ") + c.missing);
+    ExpectReport(folder.Run(c.arguments), "EFOpenError", "Cannot open file " + c.missing);
     EXPECT_EQ(FolderNames(folder.Path()), (std::vector<std::string>{"folder", "hero.spr", "high.pal", "low.pal"}));
   }
 }
 
+TEST(Tool, ANameOf4000BytesIsUsedAsGiven) {
+  const std::string name = LongName();
+  ASSERT_EQ(name.size(), 4000u);
+  Workspace folder(ThreeFrames, name);
+  const ToolRun run = folder.Run({name, "low.pal", "high.pal"});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Output, "");
+  const fs::path beside = (folder.Path() / name).parent_path();
+  ExpectThreeFrames(beside, std::string(196, 'h'));
+}
+
 TEST(Tool, APictureThatCannotBeCreatedKeepsTheOnesBeforeIt) {
-  Workspace folder(ThreeFrames);
-  fs::create_directory(folder.Path() / "hero_2.bmp");
-  WriteFile(folder.Path() / "hero_1.bmp", Bytes(3, 1));
-  ExpectReport(folder.Run(), "EFCreateError", "Cannot create file hero_2.bmp");
-  EXPECT_EQ(fs::file_size(folder.Path() / "hero_0.bmp"), 78u);
-  EXPECT_EQ(fs::file_size(folder.Path() / "hero_1.bmp"), 78u);
-  EXPECT_TRUE(fs::is_empty(folder.Path() / "hero_2.bmp"));
+  const struct {
+    const char* blocker;  // the picture whose name cannot be created
+    int frame;
+    void (*place)(const fs::path& name);
+  } cases[] = {
+      {"hero_2.bmp", 2, [](const fs::path& name) { fs::create_directory(name); }},
+      {"hero_1.bmp", 1, [](const fs::path& name) { fs::create_symlink("missing/hero_1.bmp", name); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.blocker);
+    Workspace folder(ThreeFrames);
+    c.place(folder.Path() / c.blocker);
+    WriteFile(folder.Path() / "hero_0.bmp", Bytes(3, 1));  // replaced before the failure
+    ExpectReport(folder.Run(), "EFCreateError", std::string("Cannot create file ") + c.blocker);
+    ExpectThreeFrames(folder.Path(), "hero", c.frame);
+    std::vector<std::string> names{"hero.spr", "high.pal", "low.pal", c.blocker};
+    for (int frame = 0; frame < c.frame; ++frame) names.push_back("hero_" + std::to_string(frame) + ".bmp");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(FolderNames(folder.Path()), names);
+  }
 }
 
 TEST(Tool, APictureThatDoesNotFitIsRemoved) {
@@ -151,6 +192,123 @@ TEST(Tool, APictureThatDoesNotFitIsRemoved) {
   WriteFile(folder.Path() / "hero_0.bmp", Bytes(3, 1));
   ExpectReport(folder.Run({"hero.spr", "low.pal", "high.pal"}, 50), "EWriteError", "Stream write error");
   EXPECT_EQ(FolderNames(folder.Path()), (std::vector<std::string>{"hero.spr", "high.pal", "low.pal"}));
+}
+
+// A file system of 64 KiB, mounted for the test: tmpfs counts whole pages of
+// 4 KiB, so the three inputs and two pictures of 20,054 bytes fill it.
+class FullDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs to fill needs root";
+    if (mount("tmpfs", Disk.Path().c_str(), "tmpfs", 0, "size=64k") != 0)
+      GTEST_SKIP() << "this system refused to mount a small tmpfs: " << std::strerror(errno);
+    Mounted = true;
+  }
+  void TearDown() override {
+    if (Mounted && umount(Disk.Path().c_str()) != 0) ADD_FAILURE() << "umount: " << std::strerror(errno);
+  }
+  TempFolder Disk;
+  bool Mounted = false;
+};
+
+TEST_F(FullDisk, KeepsThePicturesThatFitAndRemovesTheOneThatDidNot) {
+  std::vector<Frame> frames;
+  for (std::uint8_t k = 0; k < 5; ++k) frames.push_back({k, k, 2, 2, {k, 1, 129, 200}});
+  const Bytes sprite = SpriteFile(100, 50, frames);
+  Workspace reference(sprite);
+  ASSERT_EQ(reference.Run().ExitCode, 0);
+
+  for (const char* name : {"hero.spr", "low.pal", "high.pal"}) fs::copy_file(reference.Path() / name, Disk.Path() / name);
+  ExpectReport(RunTool({"hero.spr", "low.pal", "high.pal"}, Disk.Path()), "EWriteError", "Stream write error");
+
+  std::vector<std::string> names{"hero.spr", "high.pal", "low.pal"};
+  int fit = 0;
+  for (; fs::exists(Disk.Path() / ("hero_" + std::to_string(fit) + ".bmp")); ++fit) {
+    const std::string picture = "hero_" + std::to_string(fit) + ".bmp";
+    EXPECT_EQ(ReadFile(Disk.Path() / picture), ReadFile(reference.Path() / picture)) << picture;
+    names.push_back(picture);
+  }
+  EXPECT_GE(fit, 1) << "the disk should hold a picture";
+  EXPECT_LT(fit, 5) << "the disk should not hold every picture";
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(FolderNames(Disk.Path()), names);
+}
+
+// The tool keeps one picture and one buffer per input: its memory stays flat,
+// whatever the number of frames or the size of the sprite file. The figure
+// includes the test process as it was when it started the tool, so these
+// tests measure before they read many pictures, which grows it (under the
+// address sanitizer most).
+constexpr long FlatPeakKiB = 16 * 1024;
+
+TEST(Tool, ReadsBlocksNearTheEndOfA4GiBFile) {
+  constexpr std::uint64_t size = 1ull << 32, written = 100000;  // bytes at the end that hold data
+  const auto byteAt = [&](std::uint64_t position) -> std::uint8_t {
+    return position < size && position >= size - written ? static_cast<std::uint8_t>(position * 7 + position / 251) : 0;
+  };
+  const struct {
+    std::uint8_t left, top, columns, rows;
+    std::uint32_t offset;
+  } frames[] = {
+      {0, 0, 255, 255, static_cast<std::uint32_t>(size - 70000)},  // the whole canvas
+      {10, 20, 16, 16, static_cast<std::uint32_t>(size - 100)},    // runs past the end of the file
+      {254, 254, 1, 1, static_cast<std::uint32_t>(size - 1)},      // the last byte
+  };
+  std::vector<Frame> directory;
+  for (const auto& f : frames) directory.push_back({f.left, f.top, f.columns, f.rows, {}});
+  Bytes sprite = SpriteFile(255, 255, directory);
+  for (std::size_t k = 0; k < std::size(frames); ++k)
+    for (int b = 0; b < 4; ++b) sprite[4 + 8 * k + 4 + b] = static_cast<std::uint8_t>(frames[k].offset >> 8 * b);
+  Workspace folder(sprite);
+
+  Bytes end(written);
+  for (std::uint64_t k = 0; k < written; ++k) end[k] = byteAt(size - written + k);
+  const int file = open((folder.Path() / "hero.spr").c_str(), O_WRONLY);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(pwrite(file, end.data(), end.size(), static_cast<off_t>(size - written)), static_cast<ssize_t>(written));
+  ASSERT_EQ(close(file), 0);
+  ASSERT_EQ(fs::file_size(folder.Path() / "hero.spr"), size);
+
+  const ToolRun run = folder.Run();
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Output, "");
+  EXPECT_LT(run.PeakResidentKiB, FlatPeakKiB);
+  for (std::size_t k = 0; k < std::size(frames); ++k) {
+    const auto& f = frames[k];
+    const Picture picture = ReadPicture(folder.Path() / ("hero_" + std::to_string(k) + ".bmp"));
+    ASSERT_EQ(picture.File.size(), 54u + 4 * 255 * 255);
+    for (int y = 0; y < 255; ++y)
+      for (int x = 0; x < 255; ++x) {
+        const int column = x - f.left, row = y - f.top;
+        const bool inBlock = column >= 0 && column < f.columns && row >= 0 && row < f.rows;
+        const std::uint32_t expected = inBlock ? Paint(byteAt(f.offset + std::uint64_t(row) * f.columns + column)) : Fuchsia;
+        ASSERT_EQ(picture.Pixel(x, y), expected) << "frame " << k << " at " << x << ", " << y;
+      }
+  }
+}
+
+TEST(Tool, WritesTheLargestNumberOfFrames) {
+  // Frame k shows the byte k % 256 of a table behind the directory.
+  constexpr std::uint32_t table = 4 + 8 * 65535;
+  Bytes sprite = SpriteFile(1, 1, {});
+  sprite[0] = sprite[1] = 0xFF;
+  for (std::uint32_t k = 0; k < 65535; ++k) {
+    const std::uint32_t at = table + k % 256;
+    sprite.insert(sprite.end(), {0, 0, 1, 1, static_cast<std::uint8_t>(at), static_cast<std::uint8_t>(at >> 8),
+                                 static_cast<std::uint8_t>(at >> 16), 0});
+  }
+  for (int index = 0; index < 256; ++index) sprite.push_back(static_cast<std::uint8_t>(index));
+  Workspace folder(sprite);
+  const ToolRun run = folder.Run();
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Output, "");
+  EXPECT_LT(run.PeakResidentKiB, FlatPeakKiB);
+  EXPECT_EQ(FolderNames(folder.Path()).size(), 3u + 65535);
+  for (int k = 0; k < 65535; ++k) {
+    const Picture picture = ReadPicture(folder.Path() / ("hero_" + std::to_string(k) + ".bmp"));
+    ASSERT_EQ(picture.File.size(), 58u) << k;
+    ASSERT_EQ(picture.Pixel(0, 0), Paint(k % 256)) << k;
+  }
 }
 
 }  // namespace

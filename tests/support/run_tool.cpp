@@ -32,12 +32,14 @@ ToolRun RunTool(const std::vector<std::string>& arguments, const std::filesystem
     _exit(127);
   }
   close(pipeEnds[1]);
-  ToolRun run{-1, {}};
+  ToolRun run{-1, {}, 0};
   char chunk[4096];
   for (ssize_t n; (n = read(pipeEnds[0], chunk, sizeof chunk)) > 0;) run.Output.append(chunk, n);
   close(pipeEnds[0]);
   int status = 0;
-  waitpid(child, &status, 0);
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child) throw std::runtime_error("wait4");
   run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.PeakResidentKiB = usage.ru_maxrss;
   return run;
 }

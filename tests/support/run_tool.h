@@ -8,6 +8,9 @@
 struct ToolRun {
   int ExitCode;
   std::string Output;  // standard output, byte for byte
+  // The child's peak resident size. Linux counts in it what the child still
+  // shared with the tests when it started the tool, so it errs high.
+  long PeakResidentKiB;
 };
 
 // Runs the built spr2bmp with `arguments` in `folder`. With `fileSizeLimit`
