@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-
+#include "support/expect_report.h"
 #include "support/fixtures.h"
 #include "support/run_tool.h"
 
@@ -55,18 +54,6 @@ void ExpectThreeFrames(const fs::path& folder, const std::string& stem) {
       for (int x = 0; x < 3; ++x) rows[y][x] = picture.Pixel(x, y);
     EXPECT_EQ(rows, expected[frame]) << "frame " << frame;
   }
-}
-
-// "Exception <kind> in module spr2bmp at <8 hex digits>." LF "<message>." CR LF
-void ExpectReport(const ToolRun& run, const std::string& kind, const std::string& message) {
-  EXPECT_EQ(run.ExitCode, 1);
-  const std::string head = "Exception " + kind + " in module spr2bmp at ";
-  const std::string tail = ".\n" + message + ".\r\n";
-  ASSERT_EQ(run.Output.size(), head.size() + 8 + tail.size()) << run.Output;
-  EXPECT_EQ(run.Output.substr(0, head.size()), head);
-  for (char digit : run.Output.substr(head.size(), 8))
-    EXPECT_TRUE(std::isdigit(digit) || (digit >= 'A' && digit <= 'F')) << run.Output;
-  EXPECT_EQ(run.Output.substr(head.size() + 8), tail);
 }
 
 TEST(Tool, WritesEveryFrameBesideTheSpriteFileAndPrintsNothing) {
@@ -126,6 +113,8 @@ TEST(Tool, AnInputThatCannotBeOpenedEndsTheRunBeforeAnyPicture) {
       {{"hero.spr", "folder", "high.pal"}, "folder"},
       {{"folder", "low.pal", "high.pal"}, "folder"},
       {{"my hero.spr", "low.pal", "high.pal"}, "my hero.spr"},
+      {{"hero.spr", "folder\\", "high.pal"}, "folder\\"},  // a backslash escapes no quote
+      {{"hero.spr", "NUL", "high.pal"}, "NUL"},  // a device on Windows, no file on Linux
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.missing);
@@ -147,6 +136,7 @@ TEST(Tool, APictureThatCannotBeCreatedKeepsTheOnesBeforeIt) {
 }
 
 TEST(Tool, APictureThatDoesNotFitIsRemoved) {
+  if (!CanLimitFileSize) GTEST_SKIP() << "this system cannot make the tool's writes fall short; tested on Linux";
   Workspace folder(ThreeFrames);
   WriteFile(folder.Path() / "hero_0.bmp", Bytes(3, 1));
   ExpectReport(folder.Run({"hero.spr", "low.pal", "high.pal"}, 50), "EWriteError", "Stream write error");
