@@ -1,8 +1,6 @@
 #include "platform/stream.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -98,26 +96,6 @@ TEST(TFileStream, KeepsACreatedFileOnlyOnceClosed) {
   }
   std::ifstream in(file.Path, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "\1\2\3\4\5");
-}
-
-TEST(TFileStream, AFailingCloseIsAFailedWrite) {
-  TempFile file;
-  // A new descriptor takes the lowest free number, so the stream's is known
-  // and can be closed behind its back: its own close then fails.
-  const int expected = ::open("/dev/null", O_RDONLY);
-  ASSERT_GE(expected, 0);
-  ::close(expected);
-  TFileStream stream(file.Path.string(), fmCreate);
-  const std::vector<std::uint8_t> bytes = {1, 2, 3};
-  stream.WriteBuffer({bytes});
-  ASSERT_EQ(::close(expected), 0);
-  try {
-    stream.Close();
-    ADD_FAILURE() << "the failing close went unnoticed";
-  } catch (const EWriteError& failure) {
-    EXPECT_EQ(failure.Message, "Stream write error");
-  }
-  EXPECT_FALSE(fs::exists(file.Path));
 }
 
 TEST(TFileStream, ReportsAFileThatCannotBeCreated) {

@@ -1,15 +1,17 @@
 // The built tool, run as a user runs it: pictures written, failures reported.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#if defined(__linux__)
 #include <sys/mount.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
+#include "support/expect_report.h"
 #include "support/fixtures.h"
 #include "support/run_tool.h"
 
@@ -62,19 +64,6 @@ void ExpectThreeFrames(const fs::path& folder, const std::string& stem, int fram
       for (int x = 0; x < 3; ++x) rows[y][x] = picture.Pixel(x, y);
     EXPECT_EQ(rows, expected[frame]) << "frame " << frame;
   }
-}
-
-// "Exception <kind> in module spr2bmp at <8 hex digits>." LF "<message>." CR LF,
-// cut at 1023 bytes.
-void ExpectReport(const ToolRun& run, const std::string& kind, const std::string& message) {
-  EXPECT_EQ(run.ExitCode, 1);
-  const std::string head = "Exception " + kind + " in module spr2bmp at ";
-  const std::string tail = ".\n" + message + ".\r\n";
-  ASSERT_EQ(run.Output.size(), std::min<std::size_t>(head.size() + 8 + tail.size(), 1023)) << run.Output;
-  EXPECT_EQ(run.Output.substr(0, head.size()), head);
-  for (char digit : run.Output.substr(head.size(), 8))
-    EXPECT_TRUE(std::isdigit(digit) || (digit >= 'A' && digit <= 'F')) << run.Output;
-  EXPECT_EQ(run.Output.substr(head.size() + 8), tail.substr(0, run.Output.size() - head.size() - 8));
 }
 
 TEST(Tool, WritesEveryFrameBesideTheSpriteFileAndPrintsNothing) {
@@ -143,6 +132,8 @@ TEST(Tool, AnInputThatCannotBeOpenedEndsTheRunBeforeAnyPicture) {
       {{"my hero.spr", "low.pal", "high.pal"}, "my hero.spr"},
       {{"", "low.pal", "high.pal"}, ""},
       {{"hero.spr", "low.pal", LongName()}, LongName()},
+      {{"hero.spr", "folder\\", "high.pal"}, "folder\\"},  // a backslash escapes no quote
+      {{"hero.spr", "NUL", "high.pal"}, "NUL"},  // a device on Windows, no file on Linux
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.missing.substr(0, 40));
@@ -154,6 +145,9 @@ TEST(Tool, AnInputThatCannotBeOpenedEndsTheRunBeforeAnyPicture) {
 }
 
 TEST(Tool, ANameOf4000BytesIsUsedAsGiven) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows opens names of at most 259 bytes through its byte-string calls";
+#endif
   const std::string name = LongName();
   ASSERT_EQ(name.size(), 4000u);
   Workspace folder(ThreeFrames, name);
@@ -171,7 +165,9 @@ TEST(Tool, APictureThatCannotBeCreatedKeepsTheOnesBeforeIt) {
     void (*place)(const fs::path& name);
   } cases[] = {
       {"hero_2.bmp", 2, [](const fs::path& name) { fs::create_directory(name); }},
+#if !defined(_WIN32)  // where links need no special right
       {"hero_1.bmp", 1, [](const fs::path& name) { fs::create_symlink("missing/hero_1.bmp", name); }},
+#endif
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.blocker);
@@ -188,12 +184,14 @@ TEST(Tool, APictureThatCannotBeCreatedKeepsTheOnesBeforeIt) {
 }
 
 TEST(Tool, APictureThatDoesNotFitIsRemoved) {
+  if (!CanLimitFileSize) GTEST_SKIP() << "this system cannot make the tool's writes fall short; tested on Linux";
   Workspace folder(ThreeFrames);
   WriteFile(folder.Path() / "hero_0.bmp", Bytes(3, 1));
   ExpectReport(folder.Run({"hero.spr", "low.pal", "high.pal"}, 50), "EWriteError", "Stream write error");
   EXPECT_EQ(FolderNames(folder.Path()), (std::vector<std::string>{"hero.spr", "high.pal", "low.pal"}));
 }
 
+#if defined(__linux__)
 // A file system of 64 KiB, mounted for the test: tmpfs counts whole pages of
 // 4 KiB, so the three inputs and two pictures of 20,054 bytes fill it.
 class FullDisk : public ::testing::Test {
@@ -233,6 +231,7 @@ TEST_F(FullDisk, KeepsThePicturesThatFitAndRemovesTheOneThatDidNot) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(FolderNames(Disk.Path()), names);
 }
+#endif
 
 // The tool keeps one picture and one buffer per input: its memory stays flat,
 // whatever the number of frames or the size of the sprite file. The figure
@@ -263,10 +262,12 @@ TEST(Tool, ReadsBlocksNearTheEndOfA4GiBFile) {
 
   Bytes end(written);
   for (std::uint64_t k = 0; k < written; ++k) end[k] = byteAt(size - written + k);
-  const int file = open((folder.Path() / "hero.spr").c_str(), O_WRONLY);
-  ASSERT_GE(file, 0);
-  ASSERT_EQ(pwrite(file, end.data(), end.size(), static_cast<off_t>(size - written)), static_cast<ssize_t>(written));
-  ASSERT_EQ(close(file), 0);
+  {
+    std::fstream file(folder.Path() / "hero.spr", std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(static_cast<std::streamoff>(size - written));
+    file.write(reinterpret_cast<const char*>(end.data()), static_cast<std::streamsize>(end.size()));
+    ASSERT_TRUE(file.flush());
+  }
   ASSERT_EQ(fs::file_size(folder.Path() / "hero.spr"), size);
 
   const ToolRun run = folder.Run();
@@ -288,6 +289,10 @@ TEST(Tool, ReadsBlocksNearTheEndOfA4GiBFile) {
 }
 
 TEST(Tool, WritesTheLargestNumberOfFrames) {
+#if defined(_WIN32)
+  // Under Wine each new file in a folder costs more the more the folder holds.
+  GTEST_SKIP() << "65,535 pictures in one folder take hours under Wine; tested on Linux";
+#endif
   // Frame k shows the byte k % 256 of a table behind the directory.
   constexpr std::uint32_t table = 4 + 8 * 65535;
   Bytes sprite = SpriteFile(1, 1, {});

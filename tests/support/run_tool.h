@@ -13,6 +13,9 @@ struct ToolRun {
   long PeakResidentKiB;
 };
 
+// Whether RunTool can limit the size of the files that the tool writes.
+extern const bool CanLimitFileSize;
+
 // Runs the built spr2bmp with `arguments` in `folder`. With `fileSizeLimit`
 // every file it writes is limited to that many bytes, so a write beyond it
 // falls short as on a full disk.

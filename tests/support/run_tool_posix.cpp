@@ -7,6 +7,8 @@
 
 #include <stdexcept>
 
+const bool CanLimitFileSize = true;
+
 ToolRun RunTool(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
                 std::optional<long> fileSizeLimit) {
   std::vector<char*> argv{const_cast<char*>(SPR2BMP_PATH)};

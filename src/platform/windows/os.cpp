@@ -1,0 +1,109 @@
+#include "platform/os.h"
+
+#include <windows.h>
+
+#include "platform/command_line.h"
+
+namespace os {
+
+namespace {
+
+HANDLE ToWin(Handle file) { return reinterpret_cast<HANDLE>(file); }
+
+// Windows gives up to 4 GiB less one byte per call.
+DWORD Chunk(std::size_t size) { return size < MAXDWORD ? static_cast<DWORD>(size) : MAXDWORD; }
+
+bool WriteHandle(HANDLE file, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  while (size > 0) {
+    DWORD written = 0;
+    if (!::WriteFile(file, bytes, Chunk(size), &written, nullptr) || written == 0) return false;
+    bytes += written;
+    size -= written;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> Arguments(int, char**) {
+  // The runtime's argv follows other quoting rules; the tool splits the
+  // command line itself.
+  return SplitCommandLine(::GetCommandLineA());
+}
+
+Handle OpenRead(const std::string& name) {
+  // Share mode 0: while the tool holds an input, no other process opens it,
+  // and an input that another process holds cannot be opened. A folder is
+  // refused by CreateFileA itself; devices such as NUL by the type check.
+  const HANDLE file = ::CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return NoHandle;
+  if (::GetFileType(file) != FILE_TYPE_DISK) {
+    ::CloseHandle(file);
+    return NoHandle;
+  }
+  return reinterpret_cast<Handle>(file);
+}
+
+Handle Create(const std::string& name) {
+  const HANDLE file = ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  return file == INVALID_HANDLE_VALUE ? NoHandle : reinterpret_cast<Handle>(file);
+}
+
+std::size_t ReadAt(Handle file, std::uint64_t position, void* buffer, std::size_t size) {
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    const std::uint64_t at = position + done;
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(at);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD n = 0;
+    if (!::ReadFile(ToWin(file), bytes + done, Chunk(size - done), &n, &where) || n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
+bool WriteAll(Handle file, std::span<const Bytes> pieces) {
+  // Windows gathers writes only for unbuffered files: one call a piece.
+  for (const Bytes& piece : pieces)
+    if (!WriteHandle(ToWin(file), piece.data(), piece.size())) return false;
+  return true;
+}
+
+bool Close(Handle file) { return ::CloseHandle(ToWin(file)) != 0; }
+
+void Remove(const std::string& name) { ::DeleteFileA(name.c_str()); }
+
+void WriteStdout(const void* data, std::size_t size) {
+  // Straight to the handle: no text mode turns LF into CR LF, and no code
+  // page conversion touches the bytes.
+  WriteHandle(::GetStdHandle(STD_OUTPUT_HANDLE), data, size);
+}
+
+std::string ExecutablePath() {
+  std::string path(MAX_PATH, '\0');
+  while (true) {
+    const DWORD n = ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return {};
+    if (n < path.size()) return path.substr(0, n);
+    // The name was cut to fit; Windows paths end at 32767 characters.
+    if (path.size() > 32768) return {};
+    path.resize(path.size() * 2);
+  }
+}
+
+std::uintptr_t CodeOffset(const void* address) {
+  // The address as the linker laid it out, so that addr2line can name the
+  // function: the image base from the executable's header plus the offset
+  // from where the loader put it.
+  const auto* image = reinterpret_cast<const unsigned char*>(::GetModuleHandleA(nullptr));
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(image + dos->e_lfanew);
+  return nt->OptionalHeader.ImageBase + (static_cast<const unsigned char*>(address) - image);
+}
+
+}  // namespace os

@@ -1,0 +1,24 @@
+#pragma once
+// Child processes of the Windows tests, with their standard input and output
+// connected to pipes of the test.
+
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct ChildProcess {
+  HANDLE Process;
+  HANDLE Input;   // the write end of the child's standard input
+  HANDLE Output;  // the read end of the child's standard output
+};
+
+// Starts `program` in `folder`. Each argument is put between double quotes,
+// which keeps its blanks for both the C runtime's and the tool's splitting.
+ChildProcess StartChild(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                        const std::filesystem::path& folder);
+
+// Closes the child's standard input and output and waits for it to end;
+// returns its exit code.
+int EndChild(ChildProcess& child);
