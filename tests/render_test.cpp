@@ -5,6 +5,8 @@
 #include <array>
 #include <vector>
 
+#include "support/frame_entry.h"
+
 namespace {
 
 // Index i paints color 0x100 + i, so every painted pixel names its byte.
@@ -12,17 +14,6 @@ std::array<TColor, 256> Colors() {
   std::array<TColor, 256> colors;
   for (int i = 0; i < 256; ++i) colors[i] = 0x100 + i;
   return colors;
-}
-
-FrameEntry Entry(std::uint8_t left, std::uint8_t top, std::uint8_t columns, std::uint8_t rows,
-                 std::uint32_t offset) {
-  FrameEntry entry{};
-  entry.Left = left;
-  entry.Top = top;
-  entry.Columns = columns;
-  entry.Rows = rows;
-  entry.DataOffset = offset;
-  return entry;
 }
 
 struct Canvas {

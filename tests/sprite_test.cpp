@@ -4,23 +4,14 @@
 
 #include <vector>
 
+#include "support/frame_entry.h"
+
 void PrintTo(const FrameEntry& e, std::ostream* out) {
   *out << "{Left " << +e.Left << ", Top " << +e.Top << ", Columns " << +e.Columns << ", Rows " << +e.Rows
        << ", DataOffset " << e.DataOffset << "}";
 }
 
 namespace {
-
-FrameEntry Entry(std::uint8_t left, std::uint8_t top, std::uint8_t columns, std::uint8_t rows,
-                 std::uint32_t offset) {
-  FrameEntry entry;
-  entry.Left = left;
-  entry.Top = top;
-  entry.Columns = columns;
-  entry.Rows = rows;
-  entry.DataOffset = offset;
-  return entry;
-}
 
 TEST(SpriteFile, ReadsTheHeaderAndDirectoryInFileOrder) {
   const std::vector<std::uint8_t> file = {

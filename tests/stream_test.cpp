@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "support/fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -38,28 +39,17 @@ TEST(TStream, ReadsZerosPastTheEndOfItsSource) {
   EXPECT_EQ(stream.ReadByte(), 6);
 }
 
-class TempFile {
- public:
-  TempFile()
-      : Path(fs::temp_directory_path() /
-             (std::string("spr2bmp-") + ::testing::UnitTest::GetInstance()->current_test_info()->name())) {}
-  ~TempFile() {
-    std::error_code ignored;
-    fs::remove_all(Path, ignored);
-  }
-  fs::path Path;
-};
-
 TEST(TFileStream, ReachesPositionsNear4GiB) {
-  TempFile file;
+  TempFolder folder;
+  const fs::path file = folder.Path() / "a.spr";
   const std::uint64_t last = 0xFFFFFFFFull;
   {
-    std::ofstream out(file.Path, std::ios::binary);
+    std::ofstream out(file, std::ios::binary);
     out.seekp(static_cast<std::streamoff>(last - 1));
     out.put('\x2A').put('\x2B');
   }
-  ASSERT_EQ(fs::file_size(file.Path), last + 1);  // a sparse file
-  TFileStream stream(file.Path.string(), fmOpenRead);
+  ASSERT_EQ(fs::file_size(file), last + 1);  // a sparse file
+  TFileStream stream(file.string(), fmOpenRead);
   stream.SetPosition(last - 1);
   EXPECT_EQ(stream.ReadByte(), 0x2A);
   EXPECT_EQ(stream.ReadByte(), 0x2B);
@@ -69,8 +59,9 @@ TEST(TFileStream, ReachesPositionsNear4GiB) {
 }
 
 TEST(TFileStream, OpensOnlyRegularFilesThatExist) {
-  TempFile missing;
-  for (const std::string& name : {missing.Path.string(), fs::temp_directory_path().string(), std::string()}) {
+  TempFolder folder;
+  const fs::path missing = folder.Path() / "missing.pal";
+  for (const std::string& name : {missing.string(), fs::temp_directory_path().string(), std::string()}) {
     try {
       TFileStream stream(name, fmOpenRead);
       ADD_FAILURE() << "opened " << name;
@@ -82,26 +73,26 @@ TEST(TFileStream, OpensOnlyRegularFilesThatExist) {
 }
 
 TEST(TFileStream, KeepsACreatedFileOnlyOnceClosed) {
-  TempFile file;
+  TempFolder folder;
+  const fs::path file = folder.Path() / "a.spr";
   const std::vector<std::uint8_t> head = {1, 2, 3}, none, tail = {4, 5};
   {
-    TFileStream stream(file.Path.string(), fmCreate);
+    TFileStream stream(file.string(), fmCreate);
     stream.WriteBuffer({head});
   }
-  EXPECT_FALSE(fs::exists(file.Path));
+  EXPECT_FALSE(fs::exists(file));
   {
-    TFileStream stream(file.Path.string(), fmCreate);
+    TFileStream stream(file.string(), fmCreate);
     stream.WriteBuffer({head, none, tail});
     stream.Close();
   }
-  std::ifstream in(file.Path, std::ios::binary);
+  std::ifstream in(file, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "\1\2\3\4\5");
 }
 
 TEST(TFileStream, ReportsAFileThatCannotBeCreated) {
-  TempFile folder;
-  fs::create_directory(folder.Path);
-  for (const fs::path& name : {folder.Path, folder.Path / "missing" / "a_0.bmp"}) {
+  TempFolder folder;
+  for (const fs::path& name : {folder.Path(), folder.Path() / "missing" / "a_0.bmp"}) {
     try {
       TFileStream stream(name.string(), fmCreate);
       ADD_FAILURE() << "created " << name;
