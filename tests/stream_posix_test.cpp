@@ -1,6 +1,7 @@
 // Writes whose failure shows only at close, made on a POSIX system.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -34,6 +35,20 @@ TEST(TFileStream, AFailingCloseIsAFailedWrite) {
     EXPECT_EQ(failure.Message, "Stream write error");
   }
   EXPECT_FALSE(fs::exists(name));
+}
+
+TEST(TFileStream, OpensNoPipeOrDeviceAndWaitsForNone) {
+  TempFolder folder;
+  const fs::path pipe = folder.Path() / "a.pal";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& name : {pipe.string(), std::string("/dev/zero")}) {
+    try {
+      TFileStream stream(name, fmOpenRead);
+      ADD_FAILURE() << "opened " << name;
+    } catch (const EFOpenError& failure) {
+      EXPECT_EQ(failure.Message, "Cannot open file " + name);
+    }
+  }
 }
 
 }  // namespace

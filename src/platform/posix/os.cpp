@@ -16,8 +16,10 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 }
 
 Handle OpenRead(const std::string& name) {
-  // POSIX has no way to deny other processes access to an open file.
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  // POSIX has no way to deny other processes access to an open file. Not
+  // blocking keeps a pipe without a writer from stalling the open; for a
+  // regular file, the only kind taken, the flag changes nothing.
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return NoHandle;
   struct stat info;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
