@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 namespace {
 
 TEST(FailureReport, EndsTheMessageWithOneFullStop) {
@@ -33,6 +35,48 @@ TEST(FailureReport, IsCutAt1023Bytes) {
   ASSERT_EQ(text.size(), 1023u);
   EXPECT_EQ(text.substr(0, start.size()), start);
   EXPECT_EQ(text.back(), 'n');
+}
+
+}  // namespace
+
+namespace {
+
+struct ProgramRun {
+  int ExitCode;
+  std::string Output;
+};
+
+ProgramRun RunCapturing(void (*body)()) {
+  char program[] = "spr2bmp";
+  char* argv[] = {program, nullptr};
+  ::testing::internal::CaptureStdout();
+  const int code = RunProgram(1, argv, body);
+  return {code, ::testing::internal::GetCapturedStdout()};
+}
+
+// Checks the kind and the message of the report; its exact bytes are the
+// business of FailureReport (and the captured text's line ends may be
+// translated where the tests run).
+void ExpectReportOf(const ProgramRun& run, const std::string& kind, const std::string& message) {
+  EXPECT_EQ(run.ExitCode, 1);
+  const std::string head = "Exception " + kind + " in module ";
+  EXPECT_EQ(run.Output.substr(0, head.size()), head) << run.Output;
+  EXPECT_NE(run.Output.find(".\n" + message), std::string::npos) << run.Output;
+}
+
+TEST(RunProgram, EndsQuietlyWithZeroWhenTheBodyReturns) {
+  const ProgramRun run = RunCapturing([] {
+    EXPECT_EQ(ParamStr(-1), "");
+    EXPECT_EQ(ParamStr(1000), "");
+  });
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Output, "");
+}
+
+TEST(RunProgram, ReportsTheFirstFailureAndEndsWithOne) {
+  ExpectReportOf(RunCapturing([] { throw EFOpenError("a b.spr", RaiseSite()); }), "EFOpenError",
+                 "Cannot open file a b.spr.");
+  ExpectReportOf(RunCapturing([] { throw std::bad_alloc(); }), "EOutOfMemory", "Out of memory.");
 }
 
 }  // namespace
