@@ -18,7 +18,7 @@ static void Replay(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) throw fs::filesystem_error("cannot read", path, std::make_error_code(std::errc::io_error));
-  std::printf("%s (%zu bytes)\n", path.c_str(), bytes.size());
+  std::printf("%s (%zu bytes)\n", path.string().c_str(), bytes.size());
   std::fflush(stdout);  // names the input that a failing check aborts on
   LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
 }
