@@ -10,7 +10,7 @@ void TStream::SetPosition(std::uint64_t position) {
     Next = Buffer.get() + (position - BufferStart);
     return;
   }
-  if (!Buffer) Buffer = std::make_unique<std::uint8_t[]>(BufferSize);
+  // The next read fills the buffer from here (and makes it, the first time).
   BufferStart = position;
   Next = End = Buffer.get();
 }
