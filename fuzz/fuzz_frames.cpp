@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TMemoryStream lowStream(low), highStream(high), sprite(rest);
   LoadPalette(lowStream, std::span(colors).first<PaletteColors>());
   LoadPalette(highStream, std::span(colors).last<PaletteColors>());
-  colors[0] = clFuchsia;
+  MakeIndexZeroSeeThrough(colors);
   const SpriteHeader header = ReadHeader(sprite);
   // Records that lie wholly past the end of the file all read as zeros and
   // give the same picture, so the directory is read up to the first of them

@@ -5,8 +5,6 @@
 #include <array>
 #include <vector>
 
-#include "support/frame_entry.h"
-
 namespace {
 
 // Index i paints color 0x100 + i, so every painted pixel names its byte.
@@ -34,7 +32,7 @@ TEST(RenderFrame, PlacesTheBlockAtItsOffsetOnAFuchsiaCanvas) {
   const std::vector<std::uint8_t> file = {99, 99, 1, 2, 3, 4, 5, 6, 99};
   TMemoryStream sprite(file);
   Canvas canvas;
-  RenderFrame(canvas.bitmap, Entry(1, 1, 3, 2, 2), 5, 4, Colors(), sprite);
+  RenderFrame(canvas.bitmap, FrameEntry{1, 1, 3, 2, 2}, 5, 4, Colors(), sprite);
   EXPECT_EQ(canvas.Rows(), (Picture{{0, 0, 0, 0, 0},
                                     {0, 0x101, 0x102, 0x103, 0},
                                     {0, 0x104, 0x105, 0x106, 0},
@@ -47,14 +45,14 @@ TEST(RenderFrame, ReadsTheWholeBlockWherePartOfItIsOffTheCanvas) {
   TMemoryStream sprite(file);
   Canvas canvas;
   // Left = width - 1 with 3 columns, and the last of 3 rows below the canvas.
-  RenderFrame(canvas.bitmap, Entry(3, 1, 3, 3, 0), 4, 3, Colors(), sprite);
+  RenderFrame(canvas.bitmap, FrameEntry{3, 1, 3, 3, 0}, 4, 3, Colors(), sprite);
   EXPECT_EQ(canvas.Rows(), (Picture{{0, 0, 0, 0}, {0, 0, 0, 0x101}, {0, 0, 0, 0x104}}));
   EXPECT_EQ(sprite.Position(), 9u);
 }
 
 TEST(RenderFrame, ABlockWhollyOffTheCanvasLeavesTheBackground) {
   const std::vector<std::uint8_t> file(20, 9);
-  for (const FrameEntry& outside : {Entry(4, 0, 2, 3, 1), Entry(0, 3, 2, 3, 1), Entry(255, 255, 2, 3, 1)}) {
+  for (const FrameEntry& outside : {FrameEntry{4, 0, 2, 3, 1}, FrameEntry{0, 3, 2, 3, 1}, FrameEntry{255, 255, 2, 3, 1}}) {
     TMemoryStream sprite(file);
     Canvas canvas;
     RenderFrame(canvas.bitmap, outside, 4, 3, Colors(), sprite);
@@ -67,9 +65,9 @@ TEST(RenderFrame, EachFrameStartsFromABlankCanvas) {
   const std::vector<std::uint8_t> file = {1, 2, 3, 4};
   TMemoryStream sprite(file);
   Canvas canvas;
-  RenderFrame(canvas.bitmap, Entry(0, 0, 2, 2, 0), 2, 2, Colors(), sprite);
+  RenderFrame(canvas.bitmap, FrameEntry{0, 0, 2, 2, 0}, 2, 2, Colors(), sprite);
   ASSERT_EQ(canvas.Rows(), (Picture{{0x101, 0x102}, {0x103, 0x104}}));
-  for (const FrameEntry& empty : {Entry(0, 0, 0, 2, 0), Entry(0, 0, 2, 0, 0)}) {
+  for (const FrameEntry& empty : {FrameEntry{0, 0, 0, 2, 0}, FrameEntry{0, 0, 2, 0, 0}}) {
     RenderFrame(canvas.bitmap, empty, 2, 2, Colors(), sprite);
     EXPECT_EQ(canvas.Rows(), (Picture{{0, 0}, {0, 0}}));
     EXPECT_EQ(sprite.Position(), 0u);
@@ -80,7 +78,7 @@ TEST(RenderFrame, AnEmptyCanvasStillConsumesTheBlock) {
   const std::vector<std::uint8_t> file(10, 7);
   TMemoryStream sprite(file);
   Canvas canvas;
-  RenderFrame(canvas.bitmap, Entry(0, 0, 2, 3, 1), 0, 9, Colors(), sprite);
+  RenderFrame(canvas.bitmap, FrameEntry{0, 0, 2, 3, 1}, 0, 9, Colors(), sprite);
   EXPECT_EQ(canvas.bitmap.Width(), 0);
   EXPECT_EQ(sprite.Position(), 7u);
 }

@@ -9,23 +9,26 @@ namespace {
 TEST(FailureReport, EndsTheMessageWithOneFullStop) {
   const struct {
     Exception failure;
+    const char* module;
+    std::uintptr_t offset;  // printed as eight upper-case digits
     const char* text;
   } cases[] = {
-      {EFOpenError("a.pal", nullptr), "Exception EFOpenError in module spr2bmp at 00401ABC.\nCannot open file a.pal.\r\n"},
-      {EFOpenError("", nullptr), "Exception EFOpenError in module spr2bmp at 00401ABC.\nCannot open file .\r\n"},
-      {EFCreateError("x/a_1.bmp", nullptr),
+      {EFOpenError("a.pal", nullptr), "spr2bmp", 0x401ABC,
+       "Exception EFOpenError in module spr2bmp at 00401ABC.\nCannot open file a.pal.\r\n"},
+      {EFOpenError("", nullptr), "spr2bmp", 0x401ABC,
+       "Exception EFOpenError in module spr2bmp at 00401ABC.\nCannot open file .\r\n"},
+      {EFCreateError("x/a_1.bmp", nullptr), "spr2bmp", 0x401ABC,
        "Exception EFCreateError in module spr2bmp at 00401ABC.\nCannot create file x/a_1.bmp.\r\n"},
-      {EWriteError(nullptr), "Exception EWriteError in module spr2bmp at 00401ABC.\nStream write error.\r\n"},
-      {Exception("EFOpenError", "Cannot open file trail.", nullptr),
+      {EWriteError(nullptr), "spr2bmp", 0x401ABC,
+       "Exception EWriteError in module spr2bmp at 00401ABC.\nStream write error.\r\n"},
+      {Exception("EFOpenError", "Cannot open file trail.", nullptr), "spr2bmp", 0x401ABC,
        "Exception EFOpenError in module spr2bmp at 00401ABC.\nCannot open file trail.\r\n"},
-      {Exception("EOutOfResources", "", nullptr), "Exception EOutOfResources in module spr2bmp at 00401ABC.\n\r\n"},
+      {Exception("EOutOfResources", "", nullptr), "spr2bmp", 0x401ABC,
+       "Exception EOutOfResources in module spr2bmp at 00401ABC.\n\r\n"},
+      {EWriteError(nullptr), "spr2bmp.exe", 0xab,
+       "Exception EWriteError in module spr2bmp.exe at 000000AB.\nStream write error.\r\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(FailureReport(c.failure, "spr2bmp", 0x401ABC), c.text);
-}
-
-TEST(FailureReport, PrintsTheOffsetAsEightUpperCaseDigits) {
-  EXPECT_EQ(FailureReport(EWriteError(nullptr), "spr2bmp.exe", 0xab),
-            "Exception EWriteError in module spr2bmp.exe at 000000AB.\nStream write error.\r\n");
+  for (const auto& c : cases) EXPECT_EQ(FailureReport(c.failure, c.module, c.offset), c.text);
 }
 
 TEST(FailureReport, IsCutAt1023Bytes) {

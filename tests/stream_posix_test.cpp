@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/errors.h"
 #include "platform/stream.h"
+#include "support/expect_raises.h"
 #include "support/fixtures.h"
 
 namespace fs = std::filesystem;
@@ -28,12 +28,7 @@ TEST(TFileStream, AFailingCloseIsAFailedWrite) {
   const std::vector<std::uint8_t> bytes = {1, 2, 3};
   stream.WriteBuffer({bytes});
   ASSERT_EQ(::close(expected), 0);
-  try {
-    stream.Close();
-    ADD_FAILURE() << "the failing close went unnoticed";
-  } catch (const EWriteError& failure) {
-    EXPECT_EQ(failure.Message, "Stream write error");
-  }
+  ExpectRaises([&] { stream.Close(); }, "EWriteError", "Stream write error");
   EXPECT_FALSE(fs::exists(name));
 }
 
@@ -41,14 +36,8 @@ TEST(TFileStream, OpensNoPipeOrDeviceAndWaitsForNone) {
   TempFolder folder;
   const fs::path pipe = folder.Path() / "a.pal";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  for (const std::string& name : {pipe.string(), std::string("/dev/zero")}) {
-    try {
-      TFileStream stream(name, fmOpenRead);
-      ADD_FAILURE() << "opened " << name;
-    } catch (const EFOpenError& failure) {
-      EXPECT_EQ(failure.Message, "Cannot open file " + name);
-    }
-  }
+  for (const std::string& name : {pipe.string(), std::string("/dev/zero")})
+    ExpectRaises([&] { TFileStream stream(name, fmOpenRead); }, "EFOpenError", "Cannot open file " + name);
 }
 
 }  // namespace

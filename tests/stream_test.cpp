@@ -6,7 +6,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/errors.h"
+#include "support/expect_raises.h"
 #include "support/fixtures.h"
 
 namespace fs = std::filesystem;
@@ -61,15 +61,8 @@ TEST(TFileStream, ReachesPositionsNear4GiB) {
 TEST(TFileStream, OpensOnlyRegularFilesThatExist) {
   TempFolder folder;
   const fs::path missing = folder.Path() / "missing.pal";
-  for (const std::string& name : {missing.string(), fs::temp_directory_path().string(), std::string()}) {
-    try {
-      TFileStream stream(name, fmOpenRead);
-      ADD_FAILURE() << "opened " << name;
-    } catch (const EFOpenError& failure) {
-      EXPECT_EQ(failure.Message, "Cannot open file " + name);
-      EXPECT_STREQ(failure.Kind, "EFOpenError");
-    }
-  }
+  for (const std::string& name : {missing.string(), fs::temp_directory_path().string(), std::string()})
+    ExpectRaises([&] { TFileStream stream(name, fmOpenRead); }, "EFOpenError", "Cannot open file " + name);
 }
 
 TEST(TFileStream, KeepsACreatedFileOnlyOnceClosed) {
@@ -86,20 +79,44 @@ TEST(TFileStream, KeepsACreatedFileOnlyOnceClosed) {
     stream.WriteBuffer({head, none, tail});
     stream.Close();
   }
-  std::ifstream in(file, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "\1\2\3\4\5");
+  EXPECT_EQ(ReadFile(file), (Bytes{1, 2, 3, 4, 5}));
+}
+
+TEST(TFileStream, ASecondCloseDoesNothing) {
+  TempFolder folder;
+  const fs::path file = folder.Path() / "a_0.bmp";
+  const Bytes bytes = {1, 2, 3};
+  TFileStream stream(file.string(), fmCreate);
+  stream.WriteBuffer({bytes});
+  stream.Close();
+  stream.Close();
+  EXPECT_EQ(ReadFile(file), bytes);
+}
+
+TEST(THandleStream, ReadersOfOneOpenFileKeepTheirOwnPositions) {
+  TempFolder folder;
+  const fs::path file = folder.Path() / "a.spr";
+  Bytes bytes(200000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = PatternAt(i);
+  WriteFile(file, bytes);
+  TFileStream input(file.string(), fmOpenRead);
+  THandleStream first(input.Handle()), second(input.Handle());
+  first.SetPosition(150000);
+  EXPECT_EQ(second.ReadByte(), PatternAt(0));
+  EXPECT_EQ(first.ReadByte(), PatternAt(150000));
+  EXPECT_EQ(input.ReadByte(), PatternAt(0));
+  EXPECT_EQ(second.ReadByte(), PatternAt(1));
+  EXPECT_EQ(first.Position(), 150001u);
+  second.SetPosition(199999);
+  EXPECT_EQ(second.ReadByte(), PatternAt(199999));
+  EXPECT_EQ(second.ReadByte(), 0);
 }
 
 TEST(TFileStream, ReportsAFileThatCannotBeCreated) {
   TempFolder folder;
-  for (const fs::path& name : {folder.Path(), folder.Path() / "missing" / "a_0.bmp"}) {
-    try {
-      TFileStream stream(name.string(), fmCreate);
-      ADD_FAILURE() << "created " << name;
-    } catch (const EFCreateError& failure) {
-      EXPECT_EQ(failure.Message, "Cannot create file " + name.string());
-    }
-  }
+  for (const fs::path& name : {folder.Path(), folder.Path() / "missing" / "a_0.bmp"})
+    ExpectRaises([&] { TFileStream stream(name.string(), fmCreate); }, "EFCreateError",
+                 "Cannot create file " + name.string());
 }
 
 }  // namespace

@@ -254,11 +254,8 @@ TEST(Tool, ReadsBlocksNearTheEndOfA4GiBFile) {
       {254, 254, 1, 1, static_cast<std::uint32_t>(size - 1)},      // the last byte
   };
   std::vector<Frame> directory;
-  for (const auto& f : frames) directory.push_back({f.left, f.top, f.columns, f.rows, {}});
-  Bytes sprite = SpriteFile(255, 255, directory);
-  for (std::size_t k = 0; k < std::size(frames); ++k)
-    for (int b = 0; b < 4; ++b) sprite[4 + 8 * k + 4 + b] = static_cast<std::uint8_t>(frames[k].offset >> 8 * b);
-  Workspace folder(sprite);
+  for (const auto& f : frames) directory.push_back({f.left, f.top, f.columns, f.rows, {}, f.offset});
+  Workspace folder(SpriteFile(255, 255, directory));
 
   Bytes end(written);
   for (std::uint64_t k = 0; k < written; ++k) end[k] = byteAt(size - written + k);
@@ -295,13 +292,10 @@ TEST(Tool, WritesTheLargestNumberOfFrames) {
 #endif
   // Frame k shows the byte k % 256 of a table behind the directory.
   constexpr std::uint32_t table = 4 + 8 * 65535;
-  Bytes sprite = SpriteFile(1, 1, {});
-  sprite[0] = sprite[1] = 0xFF;
-  for (std::uint32_t k = 0; k < 65535; ++k) {
-    const std::uint32_t at = table + k % 256;
-    sprite.insert(sprite.end(), {0, 0, 1, 1, static_cast<std::uint8_t>(at), static_cast<std::uint8_t>(at >> 8),
-                                 static_cast<std::uint8_t>(at >> 16), 0});
-  }
+  std::vector<Frame> frames;
+  for (std::uint32_t k = 0; k < 65535; ++k) frames.push_back({0, 0, 1, 1, {}, table + k % 256});
+  Bytes sprite = SpriteFile(1, 1, frames);
+  ASSERT_EQ(sprite.size(), table);
   for (int index = 0; index < 256; ++index) sprite.push_back(static_cast<std::uint8_t>(index));
   Workspace folder(sprite);
   const ToolRun run = folder.Run();

@@ -4,6 +4,8 @@
 
 TColor ColorTable[256];
 
+void MakeIndexZeroSeeThrough(std::span<TColor, 256> colors) { colors[0] = clFuchsia; }
+
 void LoadPalette(TStream& file, std::span<TColor, PaletteColors> colors) {
   for (TColor& color : colors) {
     const TColor red = file.ReadByte();

@@ -12,6 +12,10 @@ inline constexpr int PaletteColors = 128;
 // The colors that the bytes of a frame block stand for.
 extern TColor ColorTable[256];
 
+// Sets index 0 to fuchsia, whatever the low palette says: it is the
+// see-through index, so it paints the background.
+void MakeIndexZeroSeeThrough(std::span<TColor, 256> colors);
+
 // Reads the first 128 records of a palette into `colors`. A level is scaled
 // by 4 and the channels are added, not masked: a level above 63 carries into
 // the next channel.

@@ -18,11 +18,13 @@ struct SpriteHeader {
   std::uint16_t FrameCount;
   std::uint8_t CanvasWidth;
   std::uint8_t CanvasHeight;
+  friend bool operator==(const SpriteHeader&, const SpriteHeader&) = default;
 };
 
+// The fields in the order in which a record stores them.
 struct FrameEntry {
-  std::uint8_t Top;
   std::uint8_t Left;
+  std::uint8_t Top;
   std::uint8_t Columns;
   std::uint8_t Rows;
   std::uint32_t DataOffset;

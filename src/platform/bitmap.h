@@ -15,6 +15,7 @@ inline constexpr TColor clFuchsia = 0xFF00FF;
 // 0 (on a little-endian machine). Only the low 24 bits of a color are kept.
 using TPixel = std::uint32_t;
 constexpr TPixel ToPixel(TColor color) { return (color & 0xFF) << 16 | (color & 0xFF00) | (color >> 16 & 0xFF); }
+// Swapping red and blue undoes itself, so the same swap turns a pixel back.
 constexpr TColor ToColor(TPixel pixel) { return ToPixel(pixel); }
 
 struct TBrush {

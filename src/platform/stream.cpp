@@ -48,12 +48,19 @@ std::size_t TMemoryStream::Fill(std::uint64_t position, std::uint8_t* buffer, st
   return count;
 }
 
-TFileStream::TFileStream(const std::string& name, TFileMode mode)
-    : Name(name), Mode(mode), File(mode == fmCreate ? os::Create(name) : os::OpenRead(name)) {
-  if (File != os::NoHandle) return;
+std::size_t THandleStream::Fill(std::uint64_t position, std::uint8_t* buffer, std::size_t size) {
+  return os::ReadAt(File, position, buffer, size);
+}
+
+static os::Handle Open(const std::string& name, TFileMode mode) {
+  const os::Handle file = mode == fmCreate ? os::Create(name) : os::OpenRead(name);
+  if (file != os::NoHandle) return file;
   if (mode == fmCreate) throw EFCreateError(name, RaiseSite());
   throw EFOpenError(name, RaiseSite());
 }
+
+TFileStream::TFileStream(const std::string& name, TFileMode mode)
+    : THandleStream(Open(name, mode)), Name(name), Mode(mode) {}
 
 TFileStream::~TFileStream() {
   if (File == os::NoHandle) return;
@@ -66,13 +73,10 @@ void TFileStream::WriteBuffer(std::initializer_list<os::Bytes> pieces) {
 }
 
 void TFileStream::Close() {
+  if (File == os::NoHandle) return;
   const bool stored = os::Close(File);
   File = os::NoHandle;
   if (stored || Mode != fmCreate) return;
   os::Remove(Name);
   throw EWriteError(RaiseSite());
-}
-
-std::size_t TFileStream::Fill(std::uint64_t position, std::uint8_t* buffer, std::size_t size) {
-  return os::ReadAt(File, position, buffer, size);
 }

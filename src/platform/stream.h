@@ -1,7 +1,10 @@
 #pragma once
-// Input streams. Readers take a few bytes at a time, so the stream keeps a
-// buffer and goes to its source only when the buffer runs out; moving to a
-// position inside the buffer costs nothing.
+// Streams: reading an input through a buffer, and the file stream that opens
+// an input or creates a picture.
+//
+// Readers take a few bytes at a time, so a stream keeps a buffer and goes to
+// its source only when the buffer runs out; moving to a position inside the
+// buffer costs nothing.
 
 #include <cstddef>
 #include <cstdint>
@@ -60,29 +63,47 @@ class TMemoryStream : public TStream {
   std::span<const std::uint8_t> Bytes;
 };
 
-enum TFileMode { fmOpenRead, fmCreate };
-
-// fmOpenRead opens an existing file for reading only and without sharing
-// (EFOpenError); fmCreate creates or empties a file for writing
-// (EFCreateError). A created file is kept only once Close has succeeded: a
-// stream destroyed before that removes its file, so a failed write never
-// leaves a partial file behind.
-class TFileStream : public TStream {
+// A reader over a file that is open already. It reads at positions of its
+// own and owns nothing but its buffer, so several readers, each with its own
+// buffer and position, can share one handle and read from several threads.
+class THandleStream : public TStream {
  public:
-  TFileStream(const std::string& name, TFileMode mode);
-  ~TFileStream() override;
-
-  // Writes the pieces one after another; EWriteError unless the file takes
-  // every byte.
-  void WriteBuffer(std::initializer_list<os::Bytes> pieces);
-  // EWriteError if the system reports that the written bytes were not stored.
-  void Close();
+  explicit THandleStream(os::Handle file) : File(file) {}
 
  protected:
   std::size_t Fill(std::uint64_t position, std::uint8_t* buffer, std::size_t size) override;
 
+  os::Handle File;
+};
+
+enum TFileMode { fmOpenRead, fmCreate };
+
+// A file that the stream opens and closes, in one of two modes:
+// - fmOpenRead opens an existing file for reading only and without sharing
+//   (EFOpenError), and reads it as a THandleStream; Handle() lends the open
+//   file to further readers.
+// - fmCreate creates or empties a picture file for writing (EFCreateError).
+//   A created file is kept only once Close has succeeded: a stream destroyed
+//   before that removes its file, so a failed write never leaves a partial
+//   file behind. The stream holds nothing that other streams share, so each
+//   thread can write pictures of its own.
+class TFileStream : public THandleStream {
+ public:
+  TFileStream(const std::string& name, TFileMode mode);
+  ~TFileStream() override;
+
+  // Reading (fmOpenRead).
+  os::Handle Handle() const { return File; }
+
+  // Writing (fmCreate): the pieces one after another; EWriteError unless the
+  // file takes every byte.
+  void WriteBuffer(std::initializer_list<os::Bytes> pieces);
+  // Closes the file; a second call does nothing. For a created file,
+  // EWriteError (and the file removed) if the system reports that the
+  // written bytes were not stored.
+  void Close();
+
  private:
   std::string Name;
   TFileMode Mode;
-  os::Handle File;
 };

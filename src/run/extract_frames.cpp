@@ -10,8 +10,7 @@
 void ExtractFrames() {
   TBitmap canvas;  // every frame is composed on this one canvas
   LoadPalettes();
-  // Index 0 is the see-through color: it paints the background.
-  ColorTable[0] = clFuchsia;
+  MakeIndexZeroSeeThrough(ColorTable);
 
   const std::string spriteName = ParamStr(1);
   TFileStream sprite(spriteName, fmOpenRead);

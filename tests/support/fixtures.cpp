@@ -34,10 +34,11 @@ Bytes SpriteFile(std::uint8_t width, std::uint8_t height, const std::vector<Fram
   std::uint32_t offset = static_cast<std::uint32_t>(4 + 8 * frames.size());
   for (const Frame& frame : frames) {
     file.insert(file.end(), {frame.Left, frame.Top, frame.Columns, frame.Rows});
-    PutU32(file, offset);
-    offset += static_cast<std::uint32_t>(frame.Block.size());
+    PutU32(file, frame.At.value_or(offset));
+    if (!frame.At) offset += static_cast<std::uint32_t>(frame.Block.size());
   }
-  for (const Frame& frame : frames) file.insert(file.end(), frame.Block.begin(), frame.Block.end());
+  for (const Frame& frame : frames)
+    if (!frame.At) file.insert(file.end(), frame.Block.begin(), frame.Block.end());
   return file;
 }
 

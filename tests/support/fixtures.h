@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,13 @@ using Bytes = std::vector<std::uint8_t>;
 struct Frame {
   std::uint8_t Left, Top, Columns, Rows;
   Bytes Block;  // Rows x Columns indices; laid out after the directory
+  // The block's position, for a block that the test places itself; Block is
+  // then left out.
+  std::optional<std::uint32_t> At = std::nullopt;
 };
 
 // A sprite file with the frames' blocks stored one after another behind
-// the directory, in directory order.
+// the directory, in directory order, but for those placed with At.
 Bytes SpriteFile(std::uint8_t width, std::uint8_t height, const std::vector<Frame>& frames);
 
 // A palette file of 128 distinct colors: record k holds levels that depend

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer target and fuzzes for SECONDS (default 60) from a copy
+# of the seeds in CORPUS (default: a folder of its own, removed afterwards),
+# to which libFuzzer adds the inputs it finds. An input that makes the target
+# fail is printed in hex, and the script exits non-zero.
+#   fuzz/run.sh [SECONDS [CORPUS]]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+
+cmake --workflow --preset fuzz
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+corpus=${2:-$work/corpus}
+mkdir -p "$corpus" "$work/artifacts"
+cp -n fuzz/corpus/* "$corpus/"
+if ! build/fuzz/fuzz/spr2bmp_fuzzer -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+    -artifact_prefix="$work/artifacts/" "$corpus" >"$work/log" 2>&1; then
+  tail -n 60 "$work/log"
+  for input in "$work"/artifacts/*; do
+    [[ -e $input ]] || continue
+    echo "Input that failed, $(basename "$input"), in hex:"
+    od -An -tx1 -v "$input"
+  done
+  exit 1
+fi
+grep -E '^#[0-9]+[[:space:]]+DONE|^stat::' "$work/log"
