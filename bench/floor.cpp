@@ -1,6 +1,7 @@
 // The floor for spr2bmp: writes the same picture files, but prepares them all
 // in memory before its clock starts, and then only creates, writes and closes
-// each file with one call apiece. It prints the seconds that this took.
+// each file with one call apiece, with THREADS threads (default 1) that take
+// the files in turn. It prints the seconds that this took.
 //
 // The pictures are made here from scratch, sharing no code with the tool, so
 // that a byte-identical result checks the tool as well.
@@ -8,11 +9,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -34,10 +38,11 @@ void Put32(std::uint8_t* at, std::uint32_t value) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: floor SPRITE LOW HIGH\n");
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: floor SPRITE LOW HIGH [THREADS]\n");
     return 2;
   }
+  const int threads = argc == 5 ? std::atoi(argv[4]) : 1;
   std::uint32_t colors[256];
   for (int half = 0; half < 2; ++half) {
     std::ifstream palette(argv[2 + half], std::ios::binary);
@@ -90,14 +95,24 @@ int main(int argc, char** argv) {
     pictures.emplace_back(stem + "_" + std::to_string(frame) + ".bmp", std::move(picture));
   }
 
-  const auto start = std::chrono::steady_clock::now();
-  for (const auto& [path, bytes] : pictures) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || close(fd) != 0) {
-      std::perror(path.c_str());
-      return 1;
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  const auto writeFiles = [&] {
+    for (std::size_t k; (k = next++) < pictures.size();) {
+      const auto& [path, bytes] = pictures[k];
+      const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || close(fd) != 0) {
+        std::perror(path.c_str());
+        failed = true;
+      }
     }
-  }
+  };
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::thread> others;
+  for (int k = 1; k < threads; ++k) others.emplace_back(writeFiles);
+  writeFiles();
+  for (std::thread& other : others) other.join();
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  if (failed) return 1;
   std::printf("%.6f\n", elapsed.count());
 }

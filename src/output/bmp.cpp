@@ -2,8 +2,6 @@
 
 #include <bit>
 
-#include "platform/stream.h"
-
 namespace {
 
 struct ByteCursor {
@@ -40,9 +38,9 @@ BmpHeader EncodeBmpHeader(const TBitmap& bitmap) {
   return header;
 }
 
-void SaveToFile(const TBitmap& bitmap, const std::string& name) {
+void SaveToFile(const TBitmap& bitmap, const std::string& name, TFileMode mode) {
   const BmpHeader header = EncodeBmpHeader(bitmap);
-  TFileStream file(name, fmCreate);
+  TFileStream file(name, mode);
   if (!bitmap.Bits().empty()) file.WriteBuffer({header, bitmap.Bits()});
   file.Close();
 }

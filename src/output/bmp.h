@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/bitmap.h"
+#include "platform/stream.h"
 
 // The file header and info header in front of the pixel rows. The rows are
 // the bitmap's own Bits(): each pixel blue, green, red, 0, from the bottom
@@ -13,7 +14,8 @@
 using BmpHeader = std::array<std::uint8_t, 14 + 40>;
 BmpHeader EncodeBmpHeader(const TBitmap& bitmap);
 
-// Creates the file (or empties an existing one) and writes the picture with
-// one write: the header, then the rows. A bitmap that holds no picture gives
-// an empty file. A file that could not be written whole is removed.
-void SaveToFile(const TBitmap& bitmap, const std::string& name);
+// Creates the file as `mode` says (fmCreate empties an existing one) and
+// writes the picture with one write: the header, then the rows. A bitmap
+// that holds no picture gives an empty file. A file that could not be
+// written whole is removed.
+void SaveToFile(const TBitmap& bitmap, const std::string& name, TFileMode mode = fmCreate);

@@ -24,6 +24,10 @@ Handle OpenRead(const std::string& name);
 // Creates a file for writing, emptying an existing one. NoHandle on failure.
 Handle Create(const std::string& name);
 
+// Creates a file that does not exist yet; NoHandle if the name exists
+// already, whatever it is (a file, a folder, a link, a pipe), or on failure.
+Handle CreateNew(const std::string& name);
+
 // Reads up to `size` bytes from `position`; fewer only at the end of the file
 // or on a read error.
 std::size_t ReadAt(Handle file, std::uint64_t position, void* buffer, std::size_t size);
@@ -37,6 +41,13 @@ bool WriteAll(Handle file, std::span<const Bytes> pieces);
 // False if closing reported an error, which for a written file means that
 // its bytes may not have been stored.
 bool Close(Handle file);
+
+// A file from Create or CreateNew counts as being written until it is
+// closed: if the process is interrupted (Ctrl-C or SIGTERM, Ctrl+C or
+// Ctrl+Break in a Windows console), the files being written are removed,
+// and the process ends as the interrupt ends it. WatchInterrupts sets this
+// up; it is called once, before the first file is created.
+void WatchInterrupts();
 
 void Remove(const std::string& name);
 

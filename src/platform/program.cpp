@@ -43,6 +43,7 @@ std::string FailureReport(const Exception& failure, std::string_view module, std
 int RunProgram(int argc, char** argv, void (*body)()) {
   try {
     Params = os::Arguments(argc, argv);
+    os::WatchInterrupts();
     body();
     return 0;
   } catch (const Exception& failure) {

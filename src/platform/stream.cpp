@@ -53,10 +53,14 @@ std::size_t THandleStream::Fill(std::uint64_t position, std::uint8_t* buffer, st
 }
 
 static os::Handle Open(const std::string& name, TFileMode mode) {
-  const os::Handle file = mode == fmCreate ? os::Create(name) : os::OpenRead(name);
-  if (file != os::NoHandle) return file;
-  if (mode == fmCreate) throw EFCreateError(name, RaiseSite());
-  throw EFOpenError(name, RaiseSite());
+  if (mode == fmOpenRead) {
+    const os::Handle file = os::OpenRead(name);
+    if (file == os::NoHandle) throw EFOpenError(name, RaiseSite());
+    return file;
+  }
+  const os::Handle file = mode == fmCreate ? os::Create(name) : os::CreateNew(name);
+  if (file == os::NoHandle) throw EFCreateError(name, RaiseSite());
+  return file;
 }
 
 TFileStream::TFileStream(const std::string& name, TFileMode mode)
@@ -65,7 +69,7 @@ TFileStream::TFileStream(const std::string& name, TFileMode mode)
 TFileStream::~TFileStream() {
   if (File == os::NoHandle) return;
   os::Close(File);
-  if (Mode == fmCreate) os::Remove(Name);
+  if (Mode != fmOpenRead) os::Remove(Name);
 }
 
 void TFileStream::WriteBuffer(std::initializer_list<os::Bytes> pieces) {
@@ -76,7 +80,7 @@ void TFileStream::Close() {
   if (File == os::NoHandle) return;
   const bool stored = os::Close(File);
   File = os::NoHandle;
-  if (stored || Mode != fmCreate) return;
+  if (stored || Mode == fmOpenRead) return;
   os::Remove(Name);
   throw EWriteError(RaiseSite());
 }

@@ -76,13 +76,15 @@ class THandleStream : public TStream {
   os::Handle File;
 };
 
-enum TFileMode { fmOpenRead, fmCreate };
+enum TFileMode { fmOpenRead, fmCreate, fmCreateNew };
 
-// A file that the stream opens and closes, in one of two modes:
+// A file that the stream opens and closes, for reading or for writing:
 // - fmOpenRead opens an existing file for reading only and without sharing
 //   (EFOpenError), and reads it as a THandleStream; Handle() lends the open
 //   file to further readers.
-// - fmCreate creates or empties a picture file for writing (EFCreateError).
+// - fmCreate creates or empties a picture file for writing (EFCreateError);
+//   fmCreateNew creates one only under a name that does not exist yet, and
+//   so can never destroy anything (EFCreateError for a name that exists).
 //   A created file is kept only once Close has succeeded: a stream destroyed
 //   before that removes its file, so a failed write never leaves a partial
 //   file behind. The stream holds nothing that other streams share, so each
@@ -95,7 +97,7 @@ class TFileStream : public THandleStream {
   // Reading (fmOpenRead).
   os::Handle Handle() const { return File; }
 
-  // Writing (fmCreate): the pieces one after another; EWriteError unless the
+  // Writing (fmCreate, fmCreateNew): the pieces one after another; EWriteError unless the
   // file takes every byte.
   void WriteBuffer(std::initializer_list<os::Bytes> pieces);
   // Closes the file; a second call does nothing. For a created file,

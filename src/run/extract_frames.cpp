@@ -4,11 +4,12 @@
 #include "input/sprite.h"
 #include "output/bmp.h"
 #include "output/naming.h"
+#include "output/parallel_frames.h"
 #include "output/render.h"
 #include "platform/program.h"
 
 void ExtractFrames() {
-  TBitmap canvas;  // every frame is composed on this one canvas
+  TBitmap canvas;  // every frame written one by one is composed on this canvas
   LoadPalettes();
   MakeIndexZeroSeeThrough(ColorTable);
 
@@ -18,7 +19,10 @@ void ExtractFrames() {
   const std::vector<FrameEntry> directory = ReadDirectory(sprite, header.FrameCount);
 
   canvas.Canvas.Brush.Color = clFuchsia;
-  for (std::size_t frame = 0; frame < directory.size(); ++frame) {
+  // Pictures under new names go first, by several threads where that pays;
+  // the rest are written one by one, from the first that is left.
+  const std::size_t first = WriteNewPicturesInParallel(canvas, sprite, header, directory, ColorTable, spriteName);
+  for (std::size_t frame = first; frame < directory.size(); ++frame) {
     RenderFrame(canvas, directory[frame], header.CanvasWidth, header.CanvasHeight, ColorTable, sprite);
     SaveToFile(canvas, FrameFileName(spriteName, static_cast<int>(frame)));
   }

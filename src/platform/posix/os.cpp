@@ -2,12 +2,17 @@
 
 #include <fcntl.h>
 #include <link.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
+
+#include "platform/pending_files.h"
 
 namespace os {
 
@@ -29,9 +34,19 @@ Handle OpenRead(const std::string& name) {
   return fd;
 }
 
-Handle Create(const std::string& name) {
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  return fd < 0 ? NoHandle : fd;
+static Handle Created(const std::string& name, int flags) {
+  const auto hold = pending::Hold();
+  const int fd = ::open(name.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return NoHandle;
+  pending::Add(fd, name);
+  return fd;
+}
+
+Handle Create(const std::string& name) { return Created(name, O_TRUNC); }
+
+Handle CreateNew(const std::string& name) {
+  // O_EXCL refuses every name that exists, a link too, even a dangling one.
+  return Created(name, O_EXCL);
 }
 
 std::size_t ReadAt(Handle file, std::uint64_t position, void* buffer, std::size_t size) {
@@ -70,7 +85,36 @@ static bool WriteFd(int fd, std::span<const Bytes> pieces) {
 
 bool WriteAll(Handle file, std::span<const Bytes> pieces) { return WriteFd(static_cast<int>(file), pieces); }
 
-bool Close(Handle file) { return ::close(static_cast<int>(file)) == 0; }
+bool Close(Handle file) {
+  const auto hold = pending::Hold();
+  pending::Drop(file);
+  return ::close(static_cast<int>(file)) == 0;
+}
+
+void WatchInterrupts() {
+  // The interrupts are blocked in every thread and taken by one of their
+  // own, which may then remove files at leisure: a signal handler could
+  // not, since the thread that it interrupts may hold the list.
+  static sigset_t interrupts;
+  static const bool watching = [] {
+    sigemptyset(&interrupts);
+    sigaddset(&interrupts, SIGINT);
+    sigaddset(&interrupts, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
+    std::thread([] {
+      int number = 0;
+      while (sigwait(&interrupts, &number) != 0) {
+      }
+      pending::RemoveAllAndHold();
+      // Ended by the signal itself, as the shell expects.
+      ::signal(number, SIG_DFL);
+      pthread_sigmask(SIG_UNBLOCK, &interrupts, nullptr);
+      ::raise(number);
+    }).detach();
+    return true;
+  }();
+  (void)watching;
+}
 
 void Remove(const std::string& name) { ::unlink(name.c_str()); }
 

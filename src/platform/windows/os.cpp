@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/command_line.h"
+#include "platform/pending_files.h"
 
 namespace os {
 
@@ -46,11 +47,20 @@ Handle OpenRead(const std::string& name) {
   return reinterpret_cast<Handle>(file);
 }
 
-Handle Create(const std::string& name) {
-  const HANDLE file = ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+static Handle OpenForWriting(const std::string& name, DWORD disposition) {
+  // Shared for deletion only, so that an interrupt can remove the file
+  // while it is being written.
+  const auto hold = pending::Hold();
+  const HANDLE file = ::CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, disposition,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-  return file == INVALID_HANDLE_VALUE ? NoHandle : reinterpret_cast<Handle>(file);
+  if (file == INVALID_HANDLE_VALUE) return NoHandle;
+  pending::Add(reinterpret_cast<Handle>(file), name);
+  return reinterpret_cast<Handle>(file);
 }
+
+Handle Create(const std::string& name) { return OpenForWriting(name, CREATE_ALWAYS); }
+
+Handle CreateNew(const std::string& name) { return OpenForWriting(name, CREATE_NEW); }
 
 std::size_t ReadAt(Handle file, std::uint64_t position, void* buffer, std::size_t size) {
   auto* bytes = static_cast<unsigned char*>(buffer);
@@ -74,7 +84,24 @@ bool WriteAll(Handle file, std::span<const Bytes> pieces) {
   return true;
 }
 
-bool Close(Handle file) { return ::CloseHandle(ToWin(file)) != 0; }
+bool Close(Handle file) {
+  const auto hold = pending::Hold();
+  pending::Drop(file);
+  return ::CloseHandle(ToWin(file)) != 0;
+}
+
+void WatchInterrupts() {
+  // The console runs the handler in a thread of its own. Files removed while
+  // open go when the process ends, which the default handler, next in
+  // line, makes happen.
+  static const bool watching = ::SetConsoleCtrlHandler(
+      [](DWORD event) -> BOOL {
+        if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) pending::RemoveAllAndHold();
+        return FALSE;
+      },
+      TRUE);
+  (void)watching;
+}
 
 void Remove(const std::string& name) { ::DeleteFileA(name.c_str()); }
 

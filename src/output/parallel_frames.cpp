@@ -1,0 +1,96 @@
+#include "output/parallel_frames.h"
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+#include <system_error>
+#include <thread>
+
+#include "output/bmp.h"
+#include "output/naming.h"
+#include "output/render.h"
+#include "platform/errors.h"
+#include "platform/os.h"
+
+namespace {
+
+// A thread is worth starting for about this many bytes of pictures; a file
+// costs as much to create as this many bytes to write.
+constexpr std::size_t BytesPerThread = 1 << 20;
+constexpr std::size_t BytesPerFile = 16 << 10;
+// Measured on 15 cores: small pictures go fastest with 2 to 4 threads, as
+// creating files in one folder soon becomes the limit; large ones with 8,
+// beyond which threads only contend.
+constexpr std::size_t LargePicture = 64 << 10;
+
+unsigned WritingThreads(std::size_t frames, const SpriteHeader& header) {
+  const std::size_t pictureBytes = 4u * header.CanvasWidth * header.CanvasHeight;
+  const std::size_t worth = frames * (pictureBytes + BytesPerFile) / BytesPerThread;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cap = std::min(cores, pictureBytes < LargePicture ? 4u : 8u);
+  return static_cast<unsigned>(std::clamp<std::size_t>(worth, 1, cap));
+}
+
+// What the threads share. Everything but the two atomics is written before
+// they start and only read while they run; each element of Written belongs
+// to the thread that took its frame.
+struct Work {
+  const SpriteHeader& Header;
+  const std::vector<FrameEntry>& Directory;
+  std::span<const TColor, 256> Colors;
+  const std::string& SpriteName;
+  std::atomic<std::size_t> Next;  // the next frame to take
+  std::atomic<std::size_t> Stop;  // the first frame that could not be written
+  std::vector<char> Written;
+
+  void LowerStop(std::size_t frame) {
+    std::size_t stop = Stop.load();
+    while (frame < stop && !Stop.compare_exchange_weak(stop, frame)) {
+    }
+  }
+
+  // Takes frames in order until one at or past Stop.
+  void Run(TBitmap& canvas, TStream& sprite) {
+    for (std::size_t frame; (frame = Next++) < Stop.load();) {
+      try {
+        RenderFrame(canvas, Directory[frame], Header.CanvasWidth, Header.CanvasHeight, Colors, sprite);
+        SaveToFile(canvas, FrameFileName(SpriteName, static_cast<int>(frame)), fmCreateNew);
+        Written[frame] = 1;
+      } catch (const Exception&) {
+        LowerStop(frame);  // the one-by-one writing meets it again, and reports it
+      } catch (const std::bad_alloc&) {
+        LowerStop(frame);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+std::size_t WriteNewPicturesInParallel(TBitmap& canvas, TFileStream& sprite, const SpriteHeader& header,
+                                       const std::vector<FrameEntry>& directory,
+                                       std::span<const TColor, 256> colors, const std::string& spriteName) {
+  const unsigned threads = WritingThreads(directory.size(), header);
+  if (threads == 1) return 0;
+  Work work{header, directory, colors, spriteName, {0}, {directory.size()}, std::vector<char>(directory.size())};
+
+  std::vector<std::thread> helpers;
+  try {
+    for (unsigned k = 1; k < threads; ++k)
+      helpers.emplace_back([&work, brush = canvas.Canvas.Brush.Color, file = sprite.Handle()] {
+        TBitmap own;
+        own.Canvas.Brush.Color = brush;
+        THandleStream reader(file);
+        work.Run(own, reader);
+      });
+  } catch (const std::system_error&) {
+    // Fewer threads than planned: those started do the work.
+  }
+  work.Run(canvas, sprite);
+  for (std::thread& helper : helpers) helper.join();
+
+  const std::size_t stop = work.Stop.load();
+  for (std::size_t frame = stop + 1; frame < directory.size(); ++frame)
+    if (work.Written[frame]) os::Remove(FrameFileName(spriteName, static_cast<int>(frame)));
+  return stop;
+}

@@ -1,0 +1,62 @@
+#include "platform/pending_files.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace os::pending {
+
+namespace {
+
+struct List {
+  std::mutex Lock;
+  std::vector<std::pair<Handle, std::string>> Files;
+};
+
+struct Lists {
+  std::mutex Lock;
+  std::vector<List*> All;
+};
+
+// Never destroyed: an interrupt may come while the process exits, or after
+// a thread has ended.
+Lists& Every() {
+  static Lists& lists = *new Lists;
+  return lists;
+}
+
+List& Mine() {
+  thread_local List& mine = [&]() -> List& {
+    List& list = *new List;
+    Lists& every = Every();
+    const std::lock_guard hold(every.Lock);
+    every.All.push_back(&list);
+    return list;
+  }();
+  return mine;
+}
+
+}  // namespace
+
+std::unique_lock<std::mutex> Hold() { return std::unique_lock(Mine().Lock); }
+
+void Add(Handle file, const std::string& name) { Mine().Files.emplace_back(file, name); }
+
+void Drop(Handle file) {
+  auto& files = Mine().Files;
+  const auto at = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.first == file; });
+  if (at == files.end()) return;
+  *at = std::move(files.back());
+  files.pop_back();
+}
+
+void RemoveAllAndHold() {
+  Lists& every = Every();
+  every.Lock.lock();
+  for (List* list : every.All) {
+    list->Lock.lock();
+    for (const auto& [file, name] : list->Files) Remove(name);
+  }
+}
+
+}  // namespace os::pending
