@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #if defined(__linux__)
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 #endif
@@ -192,6 +193,37 @@ TEST(Tool, APictureThatDoesNotFitIsRemoved) {
 }
 
 #if defined(__linux__)
+TEST(Tool, NamesTheModuleByTheFileNameOfItsExecutable) {
+  const struct {
+    const char* name;  // of the copy of the tool that runs, and so of the module
+    void (*change)(const fs::path& copy);  // done to the copy once it is open, before it runs
+  } cases[] = {
+      {"we\\ird", nullptr},  // a backslash is an ordinary character
+      {"kept (deleted)", nullptr},
+      {"gone", [](const fs::path& copy) { fs::remove(copy); }},
+      {"twice (deleted)", [](const fs::path& copy) { fs::remove(copy); }},
+      {"replaced", [](const fs::path& copy) {
+         WriteFile(copy.string() + ".new", Bytes(10, 1));
+         fs::rename(copy.string() + ".new", copy);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const fs::path copy = folder.Path() / c.name;
+    fs::copy_file(SPR2BMP_PATH, copy);
+    // The copy runs from a descriptor that the tool inherits, so it runs even
+    // once its name is gone, and its arguments do not name it.
+    const int executable = open(copy.c_str(), O_RDONLY);
+    ASSERT_GE(executable, 0) << std::strerror(errno);
+    if (c.change) c.change(copy);
+    const ToolRun run =
+        RunToolCopy("/proc/self/fd/" + std::to_string(executable), {"hero.spr", "nope.pal", "high.pal"}, folder.Path());
+    close(executable);
+    ExpectReport(run, "EFOpenError", "Cannot open file nope.pal", c.name);
+  }
+}
+
 // A file system of 64 KiB, mounted for the test: tmpfs counts whole pages of
 // 4 KiB, so the three inputs and two pictures of 20,054 bytes fill it.
 class FullDisk : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace os {
@@ -56,6 +57,16 @@ void WriteStdout(const void* data, std::size_t size);
 
 // The path of the running executable, or empty if it cannot be told.
 std::string ExecutablePath();
+
+// Whether `byte` starts a character of two bytes in the names that the
+// system gives and takes: never on POSIX, where a name is bytes; on Windows,
+// by the process's ANSI code page, whose double-byte ones (932, 936, 949,
+// 950) have second bytes such as 0x5C, the byte of "\".
+bool IsLeadByte(std::uint8_t byte);
+
+// The characters that end the name of a folder in a path: "/" on POSIX,
+// where a backslash is an ordinary character; "\" and "/" on Windows.
+std::string_view FolderSeparators();
 
 // The position of a code address within the executable, as its symbol
 // tables count it, so that the debugger's tools can name the function.

@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "platform/os.h"
+#include "platform/text.h"
 
 namespace {
 
 std::vector<std::string> Params;
 
 std::string_view BaseName(std::string_view path) {
-  const auto slash = path.find_last_of("\\/");
+  const auto slash = FindLastOf(path, os::FolderSeparators(), os::IsLeadByte);
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 

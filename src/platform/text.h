@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -7,5 +8,11 @@ std::string IntToStr(int value);
 
 // Replaces the extension of a file name, the part from its last "." that
 // stands after the last "\", "/" and ":", or appends `extension` to a name
-// that has none.
+// that has none. The name is read by characters of the system's names.
 std::string ChangeFileExt(std::string_view name, std::string_view extension);
+
+// The position in `text` of its last character that is one of the one-byte
+// `characters`, or npos. The text is read character by character: a byte for
+// which `isLeadByte` holds starts a character of two bytes, and its second
+// byte, even one equal to "\", is never taken for one of `characters`.
+std::size_t FindLastOf(std::string_view text, std::string_view characters, bool (*isLeadByte)(std::uint8_t));

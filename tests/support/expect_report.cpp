@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cctype>
 
-void ExpectReport(const ToolRun& run, const std::string& kind, const std::string& message) {
+void ExpectReport(const ToolRun& run, const std::string& kind, const std::string& message, const std::string& module) {
   EXPECT_EQ(run.ExitCode, 1);
-  const std::string head = "Exception " + kind + " in module " SPR2BMP_NAME " at ";
+  const std::string head = "Exception " + kind + " in module " + module + " at ";
   const std::string tail = ".\n" + message + ".\r\n";
   ASSERT_EQ(run.Output.size(), std::min<std::size_t>(head.size() + 8 + tail.size(), 1023)) << run.Output;
   EXPECT_EQ(run.Output.substr(0, head.size()), head);

@@ -21,3 +21,7 @@ extern const bool CanLimitFileSize;
 // falls short as on a full disk.
 ToolRun RunTool(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
                 std::optional<long> fileSizeLimit = std::nullopt);
+
+// Runs `program`, a copy of the built spr2bmp, as RunTool runs the tool.
+ToolRun RunToolCopy(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                    const std::filesystem::path& folder);

@@ -9,9 +9,9 @@
 
 const bool CanLimitFileSize = true;
 
-ToolRun RunTool(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
-                std::optional<long> fileSizeLimit) {
-  std::vector<char*> argv{const_cast<char*>(SPR2BMP_PATH)};
+static ToolRun Run(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                   const std::filesystem::path& folder, std::optional<long> fileSizeLimit) {
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
@@ -44,4 +44,14 @@ ToolRun RunTool(const std::vector<std::string>& arguments, const std::filesystem
   run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.PeakResidentKiB = usage.ru_maxrss;
   return run;
+}
+
+ToolRun RunTool(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
+                std::optional<long> fileSizeLimit) {
+  return Run(SPR2BMP_PATH, arguments, folder, fileSizeLimit);
+}
+
+ToolRun RunToolCopy(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                    const std::filesystem::path& folder) {
+  return Run(program, arguments, folder, std::nullopt);
 }

@@ -8,13 +8,11 @@
 // Windows has no limit on the size of the files one process writes.
 const bool CanLimitFileSize = false;
 
-ToolRun RunTool(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
-                std::optional<long> fileSizeLimit) {
-  if (fileSizeLimit) throw std::invalid_argument("no file size limit on Windows");
+ToolRun RunToolCopy(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                    const std::filesystem::path& folder) {
   // The tool is started from another folder, so its name must not depend on
   // the current one.
-  static const std::filesystem::path tool = std::filesystem::absolute(SPR2BMP_PATH);
-  ChildProcess child = StartChild(tool, arguments, folder);
+  ChildProcess child = StartChild(std::filesystem::absolute(program), arguments, folder);
   ToolRun run{-1, {}, 0};
   char chunk[4096];
   for (DWORD n; ReadFile(child.Output, chunk, sizeof chunk, &n, nullptr) && n > 0;) run.Output.append(chunk, n);
@@ -24,4 +22,10 @@ ToolRun RunTool(const std::vector<std::string>& arguments, const std::filesystem
     run.PeakResidentKiB = static_cast<long>(memory.PeakWorkingSetSize / 1024);
   run.ExitCode = EndChild(child);
   return run;
+}
+
+ToolRun RunTool(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
+                std::optional<long> fileSizeLimit) {
+  if (fileSizeLimit) throw std::invalid_argument("no file size limit on Windows");
+  return RunToolCopy(SPR2BMP_PATH, arguments, folder);
 }

@@ -11,11 +11,21 @@ void MakePipe(HANDLE& read, HANDLE& write, bool childReads) {
   SetHandleInformation(childReads ? write : read, HANDLE_FLAG_INHERIT, 0);
 }
 
+// The name as the byte-string calls take it, in the ANSI code page; the
+// path's own string() gives UTF-8.
+std::string AnsiName(const std::filesystem::path& path) {
+  const std::wstring wide = path.wstring();
+  const int size = static_cast<int>(wide.size());
+  std::string name(WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), size, name.data(), static_cast<int>(name.size()), nullptr, nullptr);
+  return name;
+}
+
 }  // namespace
 
 ChildProcess StartChild(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                         const std::filesystem::path& folder) {
-  std::string commandLine = "\"" + program.string() + "\"";
+  std::string commandLine = "\"" + AnsiName(program) + "\"";
   for (const std::string& argument : arguments) commandLine += " \"" + argument + "\"";
 
   HANDLE inRead, inWrite, outRead, outWrite;
@@ -28,7 +38,7 @@ ChildProcess StartChild(const std::filesystem::path& program, const std::vector<
   startup.hStdOutput = outWrite;
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION started{};
-  const std::string workingFolder = folder.string();
+  const std::string workingFolder = AnsiName(folder);
   const BOOL ok = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                  workingFolder.c_str(), &startup, &started);
   CloseHandle(inRead);

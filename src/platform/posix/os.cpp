@@ -123,11 +123,29 @@ void WriteStdout(const void* data, std::size_t size) {
   WriteFd(STDOUT_FILENO, text);
 }
 
+// Whether `path` names the running executable itself.
+static bool IsRunningExecutable(const std::string& path) {
+  struct stat named, running;
+  return ::stat(path.c_str(), &named) == 0 && ::stat("/proc/self/exe", &running) == 0 &&
+         named.st_dev == running.st_dev && named.st_ino == running.st_ino;
+}
+
 std::string ExecutablePath() {
   char path[4096];
   const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path);
-  return n > 0 && static_cast<std::size_t>(n) < sizeof path ? std::string(path, n) : std::string();
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof path) return {};
+  std::string name(path, n);
+  // Once the executable's name is removed or given to another file, Linux
+  // appends " (deleted)" to it; a name that really ends so still leads to
+  // the executable.
+  constexpr std::string_view deleted = " (deleted)";
+  if (name.ends_with(deleted) && !IsRunningExecutable(name)) name.resize(name.size() - deleted.size());
+  return name;
 }
+
+bool IsLeadByte(std::uint8_t) { return false; }
+
+std::string_view FolderSeparators() { return "/"; }
 
 std::uintptr_t CodeOffset(const void* address) {
   // The first object that the loader lists is the executable; its load bias

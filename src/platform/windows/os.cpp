@@ -123,6 +123,10 @@ std::string ExecutablePath() {
   }
 }
 
+bool IsLeadByte(std::uint8_t byte) { return ::IsDBCSLeadByteEx(CP_ACP, byte) != 0; }
+
+std::string_view FolderSeparators() { return "\\/"; }
+
 std::uintptr_t CodeOffset(const void* address) {
   // The address as the linker laid it out, so that addr2line can name the
   // function: the image base from the executable's header plus the offset

@@ -1,0 +1,54 @@
+// Windows in code page 932, where the second byte of many characters is 0x5C,
+// the byte of "\": the tool reads names by characters. "表" is 0x95 0x5C.
+// The tests build their file names from wide strings, which Windows stores
+// as they are.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/expect_report.h"
+#include "support/fixtures.h"
+#include "support/run_tool.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CodePage932 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (GetACP() != 932)
+      GTEST_SKIP() << "names are read in code page " << GetACP() << " here, not 932; Wine reads them in 932"
+                   << " with LANG=ja_JP.UTF-8 where the system has that locale";
+    WriteFile(Folder.Path() / "low.pal", RampPalette(1));
+    WriteFile(Folder.Path() / "high.pal", RampPalette(2));
+  }
+
+  std::vector<std::wstring> Names() const {
+    std::vector<std::wstring> names;
+    for (const auto& entry : fs::directory_iterator(Folder.Path())) names.push_back(entry.path().filename().wstring());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TempFolder Folder;
+};
+
+TEST_F(CodePage932, ASecondByte5CEndsNoFolderName) {
+  WriteFile(Folder.Path() / L"a.b\u8868", SpriteFile(1, 1, {{0, 0, 1, 1, {7}}, {0, 0, 1, 1, {9}}}));
+  const ToolRun run = RunTool({"a.b\x95\x5C", "low.pal", "high.pal"}, Folder.Path());
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Output, "");
+  EXPECT_EQ(Names(), (std::vector<std::wstring>{L"a.b\u8868", L"a_0.bmp", L"a_1.bmp", L"high.pal", L"low.pal"}));
+}
+
+TEST_F(CodePage932, TheModuleIsNamedByCharacters) {
+  fs::copy_file(SPR2BMP_PATH, Folder.Path() / L"\u8868.exe");
+  ExpectReport(RunToolCopy(Folder.Path() / L"\u8868.exe", {"a.spr", "nope.pal", "high.pal"}, Folder.Path()),
+               "EFOpenError", "Cannot open file nope.pal", "\x95\x5C.exe");
+}
+
+}  // namespace
