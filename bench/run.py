@@ -2,10 +2,13 @@
 """Runs spr2bmp and the floor side by side on the workloads of workloads.py.
 
 For each workload it first checks that both write the same files, byte for
-byte, then runs them alternately, each into an emptied folder, and prints the
-median wall time of each, their ratio, and the peak resident size of each.
-spr2bmp is timed as a whole process; the floor times only its writing. With
---smoke it makes small workloads and only checks that the files agree."""
+byte, then runs them alternately, each into an emptied folder: spr2bmp, and
+the floor with 1 and with each of FLOOR_THREADS threads. It prints the median
+wall time of each, the ratio of spr2bmp's to the best floor's, and the peak
+resident size of each. spr2bmp is timed as a whole process; the floor times
+only its writing. The rerun rows run both again over the pictures of the run
+before, so that every name exists already. With --smoke it makes small
+workloads and only checks that the files agree."""
 
 import argparse
 import filecmp
@@ -18,6 +21,9 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import workloads  # noqa: E402
+
+FLOOR_THREADS = [2, 4, 8]
+RERUN = ["many", "large"]
 
 
 def run(launcher, command, folder):
@@ -57,22 +63,35 @@ def measure(name, args, scale, timed):
     sprite = workloads.make(name, args.work / "inputs" / name, scale)
     tool_dir, floor_dir = args.work / "out" / name / "tool", args.work / "out" / name / "floor"
     _, tool_memory, _ = run(args.peak_rss, [args.tool] + fresh(tool_dir, sprite), tool_dir)
-    _, floor_memory, _ = run(args.peak_rss, [args.floor] + fresh(floor_dir, sprite), floor_dir)
-    if not same_pictures(tool_dir, floor_dir):
-        sys.exit(f"{name}: spr2bmp and the floor wrote different files ({tool_dir}, {floor_dir})")
+    for threads in [1] + FLOOR_THREADS:
+        _, floor_memory, _ = run(args.peak_rss, [args.floor] + fresh(floor_dir, sprite) + [str(threads)], floor_dir)
+        if not same_pictures(tool_dir, floor_dir):
+            sys.exit(f"{name}: spr2bmp and the floor with {threads} threads wrote different files "
+                     f"({tool_dir}, {floor_dir})")
     frames, size = pictures(tool_dir)
     row = {"name": name, "frames": frames, "bytes": size, "tool_memory": tool_memory, "floor_memory": floor_memory}
     if not timed:
         return row
-    tool_times, floor_times = [], []
+    tool_times, floor_times = [], {threads: [] for threads in [1] + FLOOR_THREADS}
     for _ in range(args.runs):
         wall, memory, _ = run(args.peak_rss, [args.tool] + fresh(tool_dir, sprite), tool_dir)
         tool_times.append(wall)
         row["tool_memory"] = max(row["tool_memory"], memory)
-        _, memory, output = run(args.peak_rss, [args.floor] + fresh(floor_dir, sprite), floor_dir)
-        floor_times.append(float(output))
-        row["floor_memory"] = max(row["floor_memory"], memory)
-    row["tool"], row["floor"] = statistics.median(tool_times), statistics.median(floor_times)
+        for threads, times in floor_times.items():
+            _, memory, output = run(args.peak_rss, [args.floor] + fresh(floor_dir, sprite) + [str(threads)], floor_dir)
+            times.append(float(output))
+            if threads == 1:
+                row["floor_memory"] = max(row["floor_memory"], memory)
+    row["tool"] = statistics.median(tool_times)
+    row["floors"] = {threads: statistics.median(times) for threads, times in floor_times.items()}
+    if name in RERUN:
+        # Over the pictures of the run before, which the loop above left.
+        arguments = [sprite.name, str(sprite.parent / "low.pal"), str(sprite.parent / "high.pal")]
+        tool_times, floor_times = [], []
+        for _ in range(args.runs):
+            tool_times.append(run(args.peak_rss, [args.tool] + arguments, tool_dir)[0])
+            floor_times.append(float(run(args.peak_rss, [args.floor] + arguments, floor_dir)[2]))
+        row["rerun"] = (statistics.median(tool_times), statistics.median(floor_times))
     return row
 
 
@@ -82,7 +101,7 @@ def main():
     parser.add_argument("--floor", required=True, type=Path)
     parser.add_argument("--peak-rss", required=True, type=Path, help="the launcher that measures memory")
     parser.add_argument("--work", required=True, type=Path, help="folder for inputs and pictures")
-    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--smoke", action="store_true")
     args = parser.parse_args()
     for name in ("tool", "floor", "peak_rss", "work"):
@@ -93,11 +112,19 @@ def main():
     if args.smoke:
         print("smoke: spr2bmp and the floor wrote the same files for " + ", ".join(rows))
         return
-    print("| workload | frames | output bytes | spr2bmp (s) | floor (s) | ratio | peak memory spr2bmp / floor (KiB) |")
-    print("|---|---:|---:|---:|---:|---:|---:|")
+    print("| workload | frames | output bytes | spr2bmp (s) | floor, 1 thread (s) | best floor (s) | ratio to best "
+          "| peak memory spr2bmp / floor (KiB) |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|")
     for r in rows.values():
-        print(f"| {r['name']} | {r['frames']} | {r['bytes']} | {r['tool']:.3f} | {r['floor']:.3f} | "
-              f"{r['tool'] / r['floor']:.3f} | {r['tool_memory']} / {r['floor_memory']} |")
+        threads, best = min(r["floors"].items(), key=lambda item: item[1])
+        print(f"| {r['name']} | {r['frames']} | {r['bytes']} | {r['tool']:.3f} | {r['floors'][1]:.3f} | "
+              f"{best:.3f} ({threads} threads) | {r['tool'] / best:.3f} | {r['tool_memory']} / {r['floor_memory']} |")
+    print()
+    print("| rerun over the pictures of the run before | spr2bmp (s) | floor, 1 thread (s) | ratio |")
+    print("|---|---:|---:|---:|")
+    for name in RERUN:
+        tool, floor = rows[name]["rerun"]
+        print(f"| {name} | {tool:.3f} | {floor:.3f} | {tool / floor:.3f} |")
     print()
     print("| memory: spr2bmp on | peak (KiB) | on | peak (KiB) | difference (KiB) |")
     print("|---|---:|---|---:|---:|")

@@ -270,7 +270,13 @@ TEST_F(FullDisk, KeepsThePicturesThatFitAndRemovesTheOneThatDidNot) {
 // includes the test process as it was when it started the tool, so these
 // tests measure before they read many pictures, which grows it (under the
 // address sanitizer most).
+// The thread sanitizer's own memory grows with each thread that the tool
+// starts, far beyond the tool's.
+#if defined(__SANITIZE_THREAD__)
+constexpr long FlatPeakKiB = 64 * 1024;
+#else
 constexpr long FlatPeakKiB = 16 * 1024;
+#endif
 
 TEST(Tool, ReadsBlocksNearTheEndOfA4GiBFile) {
   constexpr std::uint64_t size = 1ull << 32, written = 100000;  // bytes at the end that hold data
