@@ -72,6 +72,7 @@ TEST(Tool, WritesEveryFrameBesideTheSpriteFileAndPrintsNothing) {
   const ToolRun run = folder.Run({"my art/hero.spr", "low.pal", "high.pal"});
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Output, "");
+  EXPECT_EQ(run.Errors, "");
   EXPECT_EQ(FolderNames(folder.Path() / "my art"),
             (std::vector<std::string>{"hero.spr", "hero_0.bmp", "hero_1.bmp", "hero_2.bmp"}));
   ExpectThreeFrames(folder.Path() / "my art", "hero");
@@ -116,7 +117,16 @@ std::string LongName() {
   return name.append(196, 'h').append(".spr");
 }
 
+#if defined(_WIN32)
+constexpr const char* LineEnd = "\r\n";
+#else
+constexpr const char* LineEnd = "\n";
+#endif
+
+// With fewer than three names a usage line goes to standard error; the
+// report on standard output stays as it is.
 TEST(Tool, AnInputThatCannotBeOpenedEndsTheRunBeforeAnyPicture) {
+  const std::string usage = std::string("usage: spr2bmp SPRITEFILE LOWPALETTE HIGHPALETTE") + LineEnd;
   const struct {
     std::vector<std::string> arguments;
     std::string missing;  // the file that the report names
@@ -124,6 +134,9 @@ TEST(Tool, AnInputThatCannotBeOpenedEndsTheRunBeforeAnyPicture) {
       {{}, ""},  // the low palette is opened first
       {{"hero.spr"}, ""},
       {{"hero.spr", "low.pal"}, ""},
+      {{"--help"}, ""},
+      {{"", "", ""}, ""},
+      {{"hero.spr", "nope.pal", "high.pal", "more"}, "nope.pal"},
       {{"hero.spr", "nope.pal", "high.pal"}, "nope.pal"},
       {{"nope.spr", "nope.pal", "nope.pal"}, "nope.pal"},
       {{"hero.spr", "low.pal", "nope.pal"}, "nope.pal"},
@@ -140,7 +153,9 @@ TEST(Tool, AnInputThatCannotBeOpenedEndsTheRunBeforeAnyPicture) {
     SCOPED_TRACE(c.missing.substr(0, 40));
     Workspace folder(ThreeFrames);
     fs::create_directory(folder.Path() / "folder");
-    ExpectReport(folder.Run(c.arguments), "EFOpenError", "Cannot open file " + c.missing);
+    const ToolRun run = folder.Run(c.arguments);
+    ExpectReport(run, "EFOpenError", "Cannot open file " + c.missing);
+    EXPECT_EQ(run.Errors, c.arguments.size() < 3 ? usage : "");
     EXPECT_EQ(FolderNames(folder.Path()), (std::vector<std::string>{"folder", "hero.spr", "high.pal", "low.pal"}));
   }
 }

@@ -55,6 +55,10 @@ void Remove(const std::string& name);
 // Writes the bytes to standard output unchanged.
 void WriteStdout(const void* data, std::size_t size);
 
+// Writes one line of text to standard error, ended as the system ends lines
+// of text: LF on POSIX, CR LF on Windows.
+void WriteStderrLine(std::string_view line);
+
 // The path of the running executable, or empty if it cannot be told.
 std::string ExecutablePath();
 

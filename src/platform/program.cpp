@@ -29,6 +29,8 @@ std::string ParamStr(int index) {
   return index >= 0 && static_cast<std::size_t>(index) < Params.size() ? Params[index] : std::string();
 }
 
+int ParamCount() { return Params.empty() ? 0 : static_cast<int>(Params.size()) - 1; }
+
 std::string FailureReport(const Exception& failure, std::string_view module, std::uintptr_t offset) {
   char position[9];
   std::snprintf(position, sizeof position, "%08X", static_cast<unsigned>(offset));

@@ -11,6 +11,9 @@
 // argument that was not given.
 std::string ParamStr(int index);
 
+// The number of arguments given after the program, empty ones included.
+int ParamCount();
+
 // The report of a failure: "Exception <kind> in module <module> at
 // <offset>." LF, the message with a closing "." added unless it is empty or
 // has one, CR LF; cut at 1023 bytes.

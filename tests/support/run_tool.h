@@ -8,6 +8,7 @@
 struct ToolRun {
   int ExitCode;
   std::string Output;  // standard output, byte for byte
+  std::string Errors;  // standard error, byte for byte
   // The child's peak resident size. Linux counts in it what the child still
   // shared with the tests when it started the tool, so it errs high.
   long PeakResidentKiB;

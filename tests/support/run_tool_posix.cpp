@@ -9,20 +9,31 @@
 
 const bool CanLimitFileSize = true;
 
-static ToolRun Run(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                   const std::filesystem::path& folder, std::optional<long> fileSizeLimit) {
+namespace {
+
+// Reads the pipe until its writers have closed it, then closes it.
+std::string ReadToEnd(int pipe) {
+  std::string text;
+  char chunk[4096];
+  for (ssize_t n; (n = read(pipe, chunk, sizeof chunk)) > 0;) text.append(chunk, n);
+  close(pipe);
+  return text;
+}
+
+ToolRun Run(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+            const std::filesystem::path& folder, std::optional<long> fileSizeLimit) {
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) throw std::runtime_error("pipe");
+  int outEnds[2], errEnds[2];
+  if (pipe(outEnds) != 0 || pipe(errEnds) != 0) throw std::runtime_error("pipe");
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork");
   if (child == 0) {
-    dup2(pipeEnds[1], STDOUT_FILENO);
-    close(pipeEnds[0]);
-    close(pipeEnds[1]);
+    dup2(outEnds[1], STDOUT_FILENO);
+    dup2(errEnds[1], STDERR_FILENO);
+    for (int end : {outEnds[0], outEnds[1], errEnds[0], errEnds[1]}) close(end);
     if (chdir(folder.c_str()) != 0) _exit(126);
     if (fileSizeLimit) {
       // A write past the limit then fails with an error instead of a signal.
@@ -33,11 +44,11 @@ static ToolRun Run(const std::filesystem::path& program, const std::vector<std::
     execv(argv[0], argv.data());
     _exit(127);
   }
-  close(pipeEnds[1]);
-  ToolRun run{-1, {}, 0};
-  char chunk[4096];
-  for (ssize_t n; (n = read(pipeEnds[0], chunk, sizeof chunk)) > 0;) run.Output.append(chunk, n);
-  close(pipeEnds[0]);
+  close(outEnds[1]);
+  close(errEnds[1]);
+  // One after the other: the tool writes at most a line to standard error,
+  // far less than a pipe holds, so it never waits for it to be read.
+  ToolRun run{-1, ReadToEnd(outEnds[0]), ReadToEnd(errEnds[0]), 0};
   int status = 0;
   rusage usage{};
   if (wait4(child, &status, 0, &usage) != child) throw std::runtime_error("wait4");
@@ -45,6 +56,8 @@ static ToolRun Run(const std::filesystem::path& program, const std::vector<std::
   run.PeakResidentKiB = usage.ru_maxrss;
   return run;
 }
+
+}  // namespace
 
 ToolRun RunTool(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
                 std::optional<long> fileSizeLimit) {

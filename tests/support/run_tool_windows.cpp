@@ -8,14 +8,26 @@
 // Windows has no limit on the size of the files one process writes.
 const bool CanLimitFileSize = false;
 
+namespace {
+
+// Reads the pipe until the child has closed its end.
+std::string ReadToEnd(HANDLE pipe) {
+  std::string text;
+  char chunk[4096];
+  for (DWORD n; ReadFile(pipe, chunk, sizeof chunk, &n, nullptr) && n > 0;) text.append(chunk, n);
+  return text;
+}
+
+}  // namespace
+
 ToolRun RunToolCopy(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                     const std::filesystem::path& folder) {
   // The tool is started from another folder, so its name must not depend on
   // the current one.
   ChildProcess child = StartChild(std::filesystem::absolute(program), arguments, folder);
-  ToolRun run{-1, {}, 0};
-  char chunk[4096];
-  for (DWORD n; ReadFile(child.Output, chunk, sizeof chunk, &n, nullptr) && n > 0;) run.Output.append(chunk, n);
+  // One after the other: the tool writes at most a line to standard error,
+  // far less than a pipe holds, so it never waits for it to be read.
+  ToolRun run{-1, ReadToEnd(child.Output), ReadToEnd(child.Errors), 0};
   WaitForSingleObject(child.Process, INFINITE);
   PROCESS_MEMORY_COUNTERS memory{};
   if (GetProcessMemoryInfo(child.Process, &memory, sizeof memory))

@@ -28,33 +28,37 @@ ChildProcess StartChild(const std::filesystem::path& program, const std::vector<
   std::string commandLine = "\"" + AnsiName(program) + "\"";
   for (const std::string& argument : arguments) commandLine += " \"" + argument + "\"";
 
-  HANDLE inRead, inWrite, outRead, outWrite;
+  HANDLE inRead, inWrite, outRead, outWrite, errRead, errWrite;
   MakePipe(inRead, inWrite, true);
   MakePipe(outRead, outWrite, false);
+  MakePipe(errRead, errWrite, false);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = inRead;
   startup.hStdOutput = outWrite;
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  startup.hStdError = errWrite;
   PROCESS_INFORMATION started{};
   const std::string workingFolder = AnsiName(folder);
   const BOOL ok = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                  workingFolder.c_str(), &startup, &started);
   CloseHandle(inRead);
   CloseHandle(outWrite);
+  CloseHandle(errWrite);
   if (!ok) {
     CloseHandle(inWrite);
     CloseHandle(outRead);
+    CloseHandle(errRead);
     throw std::runtime_error("cannot start " + commandLine);
   }
   CloseHandle(started.hThread);
-  return {started.hProcess, inWrite, outRead};
+  return {started.hProcess, inWrite, outRead, errRead};
 }
 
 int EndChild(ChildProcess& child) {
   CloseHandle(child.Input);
   CloseHandle(child.Output);
+  CloseHandle(child.Errors);
   WaitForSingleObject(child.Process, INFINITE);
   DWORD code = 0;
   GetExitCodeProcess(child.Process, &code);

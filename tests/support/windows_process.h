@@ -1,6 +1,6 @@
 #pragma once
-// Child processes of the Windows tests, with their standard input and output
-// connected to pipes of the test.
+// Child processes of the Windows tests, with their standard input, output
+// and error connected to pipes of the test.
 
 #include <windows.h>
 
@@ -12,6 +12,7 @@ struct ChildProcess {
   HANDLE Process;
   HANDLE Input;   // the write end of the child's standard input
   HANDLE Output;  // the read end of the child's standard output
+  HANDLE Errors;  // the read end of the child's standard error
 };
 
 // Starts `program` in `folder`. Each argument is put between double quotes,
@@ -19,6 +20,6 @@ struct ChildProcess {
 ChildProcess StartChild(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                         const std::filesystem::path& folder);
 
-// Closes the child's standard input and output and waits for it to end;
+// Closes the child's standard input, output and error and waits for it to end;
 // returns its exit code.
 int EndChild(ChildProcess& child);

@@ -123,6 +123,12 @@ void WriteStdout(const void* data, std::size_t size) {
   WriteFd(STDOUT_FILENO, text);
 }
 
+void WriteStderrLine(std::string_view line) {
+  const Bytes text[] = {{reinterpret_cast<const std::uint8_t*>(line.data()), line.size()},
+                        {reinterpret_cast<const std::uint8_t*>("\n"), 1}};
+  WriteFd(STDERR_FILENO, text);
+}
+
 // Whether `path` names the running executable itself.
 static bool IsRunningExecutable(const std::string& path) {
   struct stat named, running;

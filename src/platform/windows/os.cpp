@@ -111,6 +111,11 @@ void WriteStdout(const void* data, std::size_t size) {
   WriteHandle(::GetStdHandle(STD_OUTPUT_HANDLE), data, size);
 }
 
+void WriteStderrLine(std::string_view line) {
+  const HANDLE errors = ::GetStdHandle(STD_ERROR_HANDLE);
+  if (WriteHandle(errors, line.data(), line.size())) WriteHandle(errors, "\r\n", 2);
+}
+
 std::string ExecutablePath() {
   std::string path(MAX_PATH, '\0');
   while (true) {
