@@ -90,16 +90,16 @@ bool Close(Handle file) {
   return ::CloseHandle(ToWin(file)) != 0;
 }
 
+// The console runs this in a thread of its own. Files removed while open go
+// when the process ends, which the default handler, next in line, makes
+// happen.
+static BOOL WINAPI OnConsoleEvent(DWORD event) {
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) pending::RemoveAllAndHold();
+  return FALSE;
+}
+
 void WatchInterrupts() {
-  // The console runs the handler in a thread of its own. Files removed while
-  // open go when the process ends, which the default handler, next in
-  // line, makes happen.
-  static const bool watching = ::SetConsoleCtrlHandler(
-      [](DWORD event) -> BOOL {
-        if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) pending::RemoveAllAndHold();
-        return FALSE;
-      },
-      TRUE);
+  static const bool watching = ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
   (void)watching;
 }
 
