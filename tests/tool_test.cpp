@@ -1,10 +1,16 @@
 // The built tool, run as a user runs it: pictures written, failures reported.
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 #if defined(__linux__)
 #include <fcntl.h>
 #include <sys/mount.h>
-#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -29,13 +35,18 @@ std::uint32_t Paint(int index) {
   return index < 128 ? RampColor(LowSeed, index) : RampColor(HighSeed, index - 128);
 }
 
+// Writes low.pal, high.pal and the given sprite file into `folder`.
+void WriteInputs(const fs::path& folder, const Bytes& sprite, const fs::path& spriteName = "hero.spr") {
+  fs::create_directories((folder / spriteName).parent_path());
+  WriteFile(folder / "low.pal", RampPalette(LowSeed));
+  WriteFile(folder / "high.pal", RampPalette(HighSeed));
+  WriteFile(folder / spriteName, sprite);
+}
+
 // A folder holding low.pal, high.pal and the given sprite file.
 struct Workspace : TempFolder {
   explicit Workspace(const Bytes& sprite, const fs::path& spriteName = "hero.spr") {
-    WriteFile(Path() / "low.pal", RampPalette(LowSeed));
-    WriteFile(Path() / "high.pal", RampPalette(HighSeed));
-    fs::create_directories((Path() / spriteName).parent_path());
-    WriteFile(Path() / spriteName, sprite);
+    WriteInputs(Path(), sprite, spriteName);
   }
   ToolRun Run(const std::vector<std::string>& arguments = {"hero.spr", "low.pal", "high.pal"},
               std::optional<long> fileSizeLimit = std::nullopt) const {
@@ -179,19 +190,31 @@ TEST(Tool, APictureThatCannotBeCreatedKeepsTheOnesBeforeIt) {
     const char* blocker;  // the picture whose name cannot be created
     int frame;
     void (*place)(const fs::path& name);
+    const char* what;  // what stands under that name
   } cases[] = {
-      {"hero_2.bmp", 2, [](const fs::path& name) { fs::create_directory(name); }},
-#if !defined(_WIN32)  // where links need no special right
-      {"hero_1.bmp", 1, [](const fs::path& name) { fs::create_symlink("missing/hero_1.bmp", name); }},
+      {"hero_2.bmp", 2, [](const fs::path& name) { fs::create_directory(name); }, "a folder"},
+      // The sprite file is open: a name that leads to it must not empty it.
+      {"hero_1.bmp", 1, [](const fs::path& name) { fs::create_hard_link(name.parent_path() / "hero.spr", name); },
+       "a hard link to the sprite file"},
+#if !defined(_WIN32)  // where links need no special right, and pipes and devices have names
+      {"hero_1.bmp", 1, [](const fs::path& name) { fs::create_symlink("missing/hero_1.bmp", name); },
+       "a link into a missing folder"},
+      {"hero_1.bmp", 1, [](const fs::path& name) { fs::create_symlink("hero.spr", name); },
+       "a symbolic link to the sprite file"},
+      {"hero_1.bmp", 1, [](const fs::path& name) { ASSERT_EQ(mkfifo(name.c_str(), 0600), 0); }, "a named pipe"},
+      {"hero_2.bmp", 2, [](const fs::path& name) { fs::create_symlink("/dev/null", name); }, "a link to a device"},
 #endif
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.blocker);
+    SCOPED_TRACE(c.what);
     Workspace folder(ThreeFrames);
     c.place(folder.Path() / c.blocker);
+    const fs::file_type kind = fs::symlink_status(folder.Path() / c.blocker).type();
     WriteFile(folder.Path() / "hero_0.bmp", Bytes(3, 1));  // replaced before the failure
     ExpectReport(folder.Run(), "EFCreateError", std::string("Cannot create file ") + c.blocker);
     ExpectThreeFrames(folder.Path(), "hero", c.frame);
+    EXPECT_EQ(ReadFile(folder.Path() / "hero.spr"), ThreeFrames);
+    EXPECT_EQ(fs::symlink_status(folder.Path() / c.blocker).type(), kind);
     std::vector<std::string> names{"hero.spr", "high.pal", "low.pal", c.blocker};
     for (int frame = 0; frame < c.frame; ++frame) names.push_back("hero_" + std::to_string(frame) + ".bmp");
     std::sort(names.begin(), names.end());
@@ -199,13 +222,112 @@ TEST(Tool, APictureThatCannotBeCreatedKeepsTheOnesBeforeIt) {
   }
 }
 
-TEST(Tool, APictureThatDoesNotFitIsRemoved) {
-  if (!CanLimitFileSize) GTEST_SKIP() << "this system cannot make the tool's writes fall short; tested on Linux";
-  Workspace folder(ThreeFrames);
-  WriteFile(folder.Path() / "hero_0.bmp", Bytes(3, 1));
-  ExpectReport(folder.Run({"hero.spr", "low.pal", "high.pal"}, 50), "EWriteError", "Stream write error");
-  EXPECT_EQ(FolderNames(folder.Path()), (std::vector<std::string>{"hero.spr", "high.pal", "low.pal"}));
+// What hero_0.bmp is before a run that cannot write it whole, and the names
+// that must be left beside the inputs afterwards: none of them may hold a
+// byte of the picture.
+const struct UnwrittenPicture {
+  const char* what;
+  void (*place)(const fs::path& folder);
+  std::vector<std::string> left;
+} UnwrittenPictures[] = {
+    {"a picture of an earlier run", [](const fs::path& folder) { WriteFile(folder / "hero_0.bmp", Bytes(3, 1)); }, {}},
+    // The link stays; the file written through it goes.
+    {"a symbolic link",
+     [](const fs::path& folder) {
+       fs::create_directory(folder / "kept");
+       WriteFile(folder / "kept" / "hero_0.bmp", Bytes(3, 1));
+       fs::create_symlink("kept/hero_0.bmp", folder / "hero_0.bmp");
+     },
+     {"hero_0.bmp", "kept"}},
+    // The other name keeps the file, emptied.
+    {"a hard link",
+     [](const fs::path& folder) {
+       WriteFile(folder / "other.bmp", Bytes(3, 1));
+       fs::create_hard_link(folder / "other.bmp", folder / "hero_0.bmp");
+     },
+     {"other.bmp"}},
+};
+
+void ExpectNothingKept(const fs::path& folder, const UnwrittenPicture& picture) {
+  std::vector<std::string> names{"hero.spr", "high.pal", "low.pal"};
+  names.insert(names.end(), picture.left.begin(), picture.left.end());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(FolderNames(folder), names);
+  // An empty file or folder, or a link that leads nowhere.
+  for (const std::string& name : picture.left)
+    EXPECT_TRUE(!fs::exists(folder / name) || fs::is_empty(folder / name)) << name;
 }
+
+TEST(Tool, APictureThatDoesNotFitLeavesNoPartOfItUnderAnyName) {
+  if (!CanLimitFileSize) GTEST_SKIP() << "this system cannot make the tool's writes fall short; tested on Linux";
+  for (const UnwrittenPicture& picture : UnwrittenPictures) {
+    SCOPED_TRACE(picture.what);
+    Workspace folder(ThreeFrames);
+    picture.place(folder.Path());
+    ExpectReport(folder.Run({"hero.spr", "low.pal", "high.pal"}, 50), "EWriteError", "Stream write error");
+    ExpectNothingKept(folder.Path(), picture);
+  }
+}
+
+#if !defined(_WIN32)
+// What comes through `fd` until its other end closes, or until nothing has
+// come for 10 seconds.
+std::string ReadToEnd(int fd) {
+  std::string received;
+  for (pollfd ready{fd, POLLIN, 0}; poll(&ready, 1, 10000) > 0;) {
+    char chunk[256];
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n <= 0) break;
+    received.append(chunk, static_cast<std::size_t>(n));
+  }
+  return received;
+}
+
+// Whoever opens one end of a pipe waits until someone opens the other. The
+// tool opens no pipe named as an input or a picture, so a process waiting at
+// the other end is still waiting when the run ends, and what it sends or
+// expects passes whole between it and the pipe's first real user.
+TEST(Tool, APipeIsRefusedWithoutLettingTheProcessAtItsOtherEndThrough) {
+  const std::string message = "bytes through the pipe";
+  const struct {
+    const char* name;
+    bool picture;  // else an input, to which the other process writes
+  } cases[] = {{"low.pal", false}, {"high.pal", false}, {"hero.spr", false}, {"hero_0.bmp", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workspace folder(ThreeFrames);
+    const fs::path pipe = folder.Path() / c.name;
+    fs::remove(pipe);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+      const int fd = open(pipe.c_str(), c.picture ? O_RDONLY : O_WRONLY);
+      if (fd < 0) _exit(1);
+      if (c.picture) _exit(ReadToEnd(fd) == message ? 0 : 1);
+      _exit(write(fd, message.data(), message.size()) == static_cast<ssize_t>(message.size()) ? 0 : 1);
+    }
+    if (c.picture)
+      ExpectReport(folder.Run(), "EFCreateError", std::string("Cannot create file ") + c.name);
+    else
+      ExpectReport(folder.Run(), "EFOpenError", std::string("Cannot open file ") + c.name);
+
+    // Not blocking: a process that was let through is gone, and an open
+    // for writing then fails at once. Whichever way, the other process
+    // comes to its end now.
+    const int fd = open(pipe.c_str(), (c.picture ? O_WRONLY : O_RDONLY) | O_NONBLOCK);
+    EXPECT_GE(fd, 0) << "the other process no longer waits";
+    if (c.picture)
+      EXPECT_EQ(write(fd, message.data(), message.size()), static_cast<ssize_t>(message.size()));
+    else
+      EXPECT_EQ(ReadToEnd(fd), message);
+    close(fd);
+    int status = 0;
+    ASSERT_EQ(waitpid(other, &status, 0), other);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process's status: " << status;
+  }
+}
+#endif
 
 #if defined(__linux__)
 TEST(Tool, NamesTheModuleByTheFileNameOfItsExecutable) {
@@ -277,6 +399,20 @@ TEST_F(FullDisk, KeepsThePicturesThatFitAndRemovesTheOneThatDidNot) {
   EXPECT_LT(fit, 5) << "the disk should not hold every picture";
   std::sort(names.begin(), names.end());
   EXPECT_EQ(FolderNames(Disk.Path()), names);
+}
+
+TEST_F(FullDisk, APictureThatDoesNotFitLeavesNoPartOfItUnderAnyName) {
+  // One picture of 260,154 bytes: the disk takes a part of it only.
+  const Bytes sprite = SpriteFile(255, 255, {{0, 0, 2, 2, {1, 2, 3, 4}}});
+  for (const UnwrittenPicture& picture : UnwrittenPictures) {
+    SCOPED_TRACE(picture.what);
+    const fs::path folder = Disk.Path() / "run";
+    WriteInputs(folder, sprite);
+    picture.place(folder);
+    ExpectReport(RunTool({"hero.spr", "low.pal", "high.pal"}, folder), "EWriteError", "Stream write error");
+    ExpectNothingKept(folder, picture);
+    fs::remove_all(folder);
+  }
 }
 #endif
 

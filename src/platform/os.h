@@ -15,14 +15,21 @@ namespace os {
 using Handle = std::intptr_t;
 inline constexpr Handle NoHandle = -1;
 
+// Readies the process for the run; called before anything else.
+void SetUpProcess();
+
 // The program's arguments, argument 0 being the program itself.
 std::vector<std::string> Arguments(int argc, char** argv);
 
 // Opens an existing regular file for reading only, denying other processes
-// access where the system can. NoHandle if it cannot be opened.
+// access where the system can. NoHandle if it cannot be opened; a name that
+// is not a regular file (a folder, a pipe, a device) is refused without
+// being opened.
 Handle OpenRead(const std::string& name);
 
-// Creates a file for writing, emptying an existing one. NoHandle on failure.
+// Creates a regular file for writing, or empties an existing one. NoHandle
+// on failure, and for a name that is not a regular file or that leads to a
+// file the process holds open for reading; such a file is left as it was.
 Handle Create(const std::string& name);
 
 // Creates a file that does not exist yet; NoHandle if the name exists
@@ -51,6 +58,10 @@ bool Close(Handle file);
 void WatchInterrupts();
 
 void Remove(const std::string& name);
+
+// Removes a written file, already closed, that is not to be kept: it is
+// emptied first, so that no other name of it keeps any of its bytes.
+void Discard(const std::string& name);
 
 // Writes the bytes to standard output unchanged.
 void WriteStdout(const void* data, std::size_t size);

@@ -44,6 +44,7 @@ std::string FailureReport(const Exception& failure, std::string_view module, std
 }
 
 int RunProgram(int argc, char** argv, void (*body)()) {
+  os::SetUpProcess();
   try {
     Params = os::Arguments(argc, argv);
     os::WatchInterrupts();

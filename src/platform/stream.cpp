@@ -69,7 +69,7 @@ TFileStream::TFileStream(const std::string& name, TFileMode mode)
 TFileStream::~TFileStream() {
   if (File == os::NoHandle) return;
   os::Close(File);
-  if (Mode != fmOpenRead) os::Remove(Name);
+  if (Mode != fmOpenRead) os::Discard(Name);
 }
 
 void TFileStream::WriteBuffer(std::initializer_list<os::Bytes> pieces) {
@@ -81,6 +81,6 @@ void TFileStream::Close() {
   const bool stored = os::Close(File);
   File = os::NoHandle;
   if (stored || Mode == fmOpenRead) return;
-  os::Remove(Name);
+  os::Discard(Name);
   throw EWriteError(RaiseSite());
 }

@@ -35,9 +35,15 @@ ToolRun Run(const std::filesystem::path& program, const std::vector<std::string>
     dup2(errEnds[1], STDERR_FILENO);
     for (int end : {outEnds[0], outEnds[1], errEnds[0], errEnds[1]}) close(end);
     if (chdir(folder.c_str()) != 0) _exit(126);
+    // The tool starts as a shell starts it: no signal ignored or blocked,
+    // whatever the test runner may have set.
+    for (int signal = 1; signal < NSIG; ++signal)
+      if (struct sigaction action; sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN)
+        std::signal(signal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     if (fileSizeLimit) {
-      // A write past the limit then fails with an error instead of a signal.
-      std::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{static_cast<rlim_t>(*fileSizeLimit), static_cast<rlim_t>(*fileSizeLimit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }

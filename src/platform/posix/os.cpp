@@ -10,43 +10,106 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "platform/pending_files.h"
 
 namespace os {
 
+namespace {
+
+struct FileId {
+  dev_t Device;
+  ino_t Inode;
+  bool operator==(const FileId&) const = default;
+};
+
+FileId IdOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
+
+// The inputs that the tool holds open, by handle. A picture must never be one
+// of them: on Windows the unshared open forbids it, here Create checks.
+// Pictures are closed by several threads, so the map has a lock.
+struct {
+  std::mutex Lock;
+  std::map<int, FileId> Open;
+} Inputs;
+
+bool IsOpenInput(const FileId& file) {
+  const std::lock_guard hold(Inputs.Lock);
+  return std::ranges::any_of(Inputs.Open, [&](const auto& input) { return input.second == file; });
+}
+
+}  // namespace
+
+void SetUpProcess() {
+  // A write beyond the file-size limit then falls short with an error, as on a
+  // full disk, instead of killing the tool with SIGXFSZ.
+  ::signal(SIGXFSZ, SIG_IGN);
+}
+
 std::vector<std::string> Arguments(int argc, char** argv) {
   return {argv, argv + argc};
 }
 
 Handle OpenRead(const std::string& name) {
-  // POSIX has no way to deny other processes access to an open file. Not
-  // blocking keeps a pipe without a writer from stalling the open; for a
-  // regular file, the only kind taken, the flag changes nothing.
+  // POSIX has no way to deny other processes access to an open file. Opening
+  // a pipe or a device can have effects of its own (a writer waiting on a pipe
+  // is let through), so the name is looked at first. The type is checked
+  // again once the file is open, as the name may have changed in between;
+  // not blocking keeps that open from stalling on a pipe that took its place.
+  struct stat info;
+  if (::stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return NoHandle;
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return NoHandle;
-  struct stat info;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     return NoHandle;
   }
+  const std::lock_guard hold(Inputs.Lock);
+  Inputs.Open[fd] = IdOf(info);
   return fd;
 }
 
-static Handle Created(const std::string& name, int flags) {
+// Opens the file and, if `take` accepts it, counts it as being written.
+static Handle Created(const std::string& name, int flags, bool (*take)(int fd)) {
   const auto hold = pending::Hold();
   const int fd = ::open(name.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return NoHandle;
+  if (!take(fd)) {
+    ::close(fd);
+    return NoHandle;
+  }
   pending::Add(fd, name);
   return fd;
 }
 
-Handle Create(const std::string& name) { return Created(name, O_TRUNC); }
+// Empties the open file, if it is a regular file that is none of the inputs
+// (a hard or symbolic link may lead to the sprite file).
+static bool EmptiedIfFree(int fd) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || IsOpenInput(IdOf(info))) return false;
+  // A new file is empty already; emptying it anyway would cost a journal
+  // entry per picture on some file systems.
+  return info.st_size == 0 || ::ftruncate(fd, 0) == 0;
+}
+
+Handle Create(const std::string& name) {
+  // Nothing is lost before the checks: a pipe or device of that name is not
+  // opened at all, and an existing file is opened without being emptied and
+  // emptied only once it passes them. Not blocking keeps a pipe that takes
+  // the name in between from stalling the open.
+  struct stat info;
+  if (::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return NoHandle;
+  return Created(name, O_NONBLOCK, EmptiedIfFree);
+}
 
 Handle CreateNew(const std::string& name) {
   // O_EXCL refuses every name that exists, a link too, even a dangling one.
-  return Created(name, O_EXCL);
+  return Created(name, O_EXCL, [](int) { return true; });
 }
 
 std::size_t ReadAt(Handle file, std::uint64_t position, void* buffer, std::size_t size) {
@@ -86,6 +149,10 @@ static bool WriteFd(int fd, std::span<const Bytes> pieces) {
 bool WriteAll(Handle file, std::span<const Bytes> pieces) { return WriteFd(static_cast<int>(file), pieces); }
 
 bool Close(Handle file) {
+  {
+    const std::lock_guard hold(Inputs.Lock);
+    Inputs.Open.erase(static_cast<int>(file));
+  }
   const auto hold = pending::Hold();
   pending::Drop(file);
   return ::close(static_cast<int>(file)) == 0;
@@ -117,6 +184,15 @@ void WatchInterrupts() {
 }
 
 void Remove(const std::string& name) { ::unlink(name.c_str()); }
+
+void Discard(const std::string& name) {
+  // Emptied first, so that another hard link to the file keeps no partial
+  // picture. Through a symbolic link the file written is the link's target:
+  // that is removed, and the user's link stays.
+  ::truncate(name.c_str(), 0);
+  const std::unique_ptr<char, decltype(&std::free)> target(::realpath(name.c_str(), nullptr), &std::free);
+  ::unlink(target ? target.get() : name.c_str());
+}
 
 void WriteStdout(const void* data, std::size_t size) {
   const Bytes text[] = {{static_cast<const std::uint8_t*>(data), size}};

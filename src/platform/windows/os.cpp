@@ -27,6 +27,9 @@ bool WriteHandle(HANDLE file, const void* data, std::size_t size) {
 
 }  // namespace
 
+// Nothing to ready: Windows sets no limit on the size of a process's files.
+void SetUpProcess() {}
+
 std::vector<std::string> Arguments(int, char**) {
   // The runtime's argv follows other quoting rules; the tool splits the
   // command line itself.
@@ -104,6 +107,15 @@ void WatchInterrupts() {
 }
 
 void Remove(const std::string& name) { ::DeleteFileA(name.c_str()); }
+
+void Discard(const std::string& name) {
+  // Emptied first, so that another hard link to the file keeps no partial
+  // picture.
+  const HANDLE file = ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+  ::DeleteFileA(name.c_str());
+}
 
 void WriteStdout(const void* data, std::size_t size) {
   // Straight to the handle: no text mode turns LF into CR LF, and no code
