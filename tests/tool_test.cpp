@@ -9,7 +9,6 @@
 #include <unistd.h>
 #endif
 #if defined(__linux__)
-#include <fcntl.h>
 #include <sys/mount.h>
 #endif
 
