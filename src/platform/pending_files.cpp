@@ -55,7 +55,7 @@ void RemoveAllAndHold() {
   every.Lock.lock();
   for (List* list : every.All) {
     list->Lock.lock();
-    for (const auto& [file, name] : list->Files) Remove(name);
+    for (const auto& [file, name] : list->Files) Discard(name);
   }
 }
 
