@@ -8,9 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
-#if defined(__linux__)
-#include <sys/mount.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -20,38 +17,14 @@
 #include "support/expect_report.h"
 #include "support/fixtures.h"
 #include "support/run_tool.h"
+#include "support/workspace.h"
+#if defined(__linux__)
+#include "support/small_disk.h"
+#endif
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::uint32_t Fuchsia = 0xFF00FF;
-constexpr int LowSeed = 1, HighSeed = 2;
-
-// The color that byte `index` paints with low.pal and high.pal.
-std::uint32_t Paint(int index) {
-  if (index == 0) return Fuchsia;
-  return index < 128 ? RampColor(LowSeed, index) : RampColor(HighSeed, index - 128);
-}
-
-// Writes low.pal, high.pal and the given sprite file into `folder`.
-void WriteInputs(const fs::path& folder, const Bytes& sprite, const fs::path& spriteName = "hero.spr") {
-  fs::create_directories((folder / spriteName).parent_path());
-  WriteFile(folder / "low.pal", RampPalette(LowSeed));
-  WriteFile(folder / "high.pal", RampPalette(HighSeed));
-  WriteFile(folder / spriteName, sprite);
-}
-
-// A folder holding low.pal, high.pal and the given sprite file.
-struct Workspace : TempFolder {
-  explicit Workspace(const Bytes& sprite, const fs::path& spriteName = "hero.spr") {
-    WriteInputs(Path(), sprite, spriteName);
-  }
-  ToolRun Run(const std::vector<std::string>& arguments = {"hero.spr", "low.pal", "high.pal"},
-              std::optional<long> fileSizeLimit = std::nullopt) const {
-    return RunTool(arguments, Path(), fileSizeLimit);
-  }
-};
 
 // Three frames on a 3 x 2 canvas: a full one, an empty one, and one that
 // runs off the right edge.
@@ -360,21 +333,9 @@ TEST(Tool, NamesTheModuleByTheFileNameOfItsExecutable) {
   }
 }
 
-// A file system of 64 KiB, mounted for the test: tmpfs counts whole pages of
-// 4 KiB, so the three inputs and two pictures of 20,054 bytes fill it.
-class FullDisk : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs to fill needs root";
-    if (mount("tmpfs", Disk.Path().c_str(), "tmpfs", 0, "size=64k") != 0)
-      GTEST_SKIP() << "this system refused to mount a small tmpfs: " << std::strerror(errno);
-    Mounted = true;
-  }
-  void TearDown() override {
-    if (Mounted && umount(Disk.Path().c_str()) != 0) ADD_FAILURE() << "umount: " << std::strerror(errno);
-  }
-  TempFolder Disk;
-  bool Mounted = false;
+// 64 KiB: the three inputs and two pictures of 20,054 bytes fill it.
+struct FullDisk : SmallDisk {
+  FullDisk() : SmallDisk("64k") {}
 };
 
 TEST_F(FullDisk, KeepsThePicturesThatFitAndRemovesTheOneThatDidNot) {

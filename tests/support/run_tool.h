@@ -12,6 +12,7 @@ struct ToolRun {
   // The child's peak resident size. Linux counts in it what the child still
   // shared with the tests when it started the tool, so it errs high.
   long PeakResidentKiB;
+  int Signal = 0;  // the signal that ended the tool, if one did
 };
 
 // Whether RunTool can limit the size of the files that the tool writes.
@@ -26,3 +27,10 @@ ToolRun RunTool(const std::vector<std::string>& arguments, const std::filesystem
 // Runs `program`, a copy of the built spr2bmp, as RunTool runs the tool.
 ToolRun RunToolCopy(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                     const std::filesystem::path& folder);
+
+#if !defined(_WIN32)
+// Runs the built spr2bmp as RunTool does, and sends it `signal` as soon as
+// the file `once` exists.
+ToolRun RunToolInterrupted(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
+                           int signal, const std::filesystem::path& once);
+#endif

@@ -20,8 +20,14 @@ std::string ReadToEnd(int pipe) {
   return text;
 }
 
+struct Interrupt {
+  int Signal;
+  std::filesystem::path Once;
+};
+
 ToolRun Run(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-            const std::filesystem::path& folder, std::optional<long> fileSizeLimit) {
+            const std::filesystem::path& folder, std::optional<long> fileSizeLimit,
+            std::optional<Interrupt> interrupt = std::nullopt) {
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -52,6 +58,15 @@ ToolRun Run(const std::filesystem::path& program, const std::vector<std::string>
   }
   close(outEnds[1]);
   close(errEnds[1]);
+  if (interrupt) {
+    // Until the file exists, or the tool has ended (and is left to wait4).
+    const auto ended = [child] {
+      siginfo_t info{};
+      return waitid(P_PID, child, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child;
+    };
+    while (!std::filesystem::exists(interrupt->Once) && !ended()) usleep(50);
+    kill(child, interrupt->Signal);
+  }
   // One after the other: the tool writes at most a line to standard error,
   // far less than a pipe holds, so it never waits for it to be read.
   ToolRun run{-1, ReadToEnd(outEnds[0]), ReadToEnd(errEnds[0]), 0};
@@ -59,6 +74,7 @@ ToolRun Run(const std::filesystem::path& program, const std::vector<std::string>
   rusage usage{};
   if (wait4(child, &status, 0, &usage) != child) throw std::runtime_error("wait4");
   run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   run.PeakResidentKiB = usage.ru_maxrss;
   return run;
 }
@@ -73,4 +89,9 @@ ToolRun RunTool(const std::vector<std::string>& arguments, const std::filesystem
 ToolRun RunToolCopy(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                     const std::filesystem::path& folder) {
   return Run(program, arguments, folder, std::nullopt);
+}
+
+ToolRun RunToolInterrupted(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
+                           int signal, const std::filesystem::path& once) {
+  return Run(SPR2BMP_PATH, arguments, folder, std::nullopt, Interrupt{signal, once});
 }

@@ -1,0 +1,15 @@
+#include "support/workspace.h"
+
+namespace fs = std::filesystem;
+
+std::uint32_t Paint(int index) {
+  if (index == 0) return Fuchsia;
+  return index < 128 ? RampColor(LowSeed, index) : RampColor(HighSeed, index - 128);
+}
+
+void WriteInputs(const fs::path& folder, const Bytes& sprite, const fs::path& spriteName) {
+  fs::create_directories((folder / spriteName).parent_path());
+  WriteFile(folder / "low.pal", RampPalette(LowSeed));
+  WriteFile(folder / "high.pal", RampPalette(HighSeed));
+  WriteFile(folder / spriteName, sprite);
+}
