@@ -87,6 +87,11 @@ static Handle Created(const std::string& name, int flags, bool (*take)(int fd)) 
   return fd;
 }
 
+Handle CreateNew(const std::string& name) {
+  // O_EXCL refuses every name that exists, a link too, even a dangling one.
+  return Created(name, O_EXCL, [](int) { return true; });
+}
+
 // Empties the open file, if it is a regular file that is none of the inputs
 // (a hard or symbolic link may lead to the sprite file).
 static bool EmptiedIfFree(int fd) {
@@ -98,6 +103,9 @@ static bool EmptiedIfFree(int fd) {
 }
 
 Handle Create(const std::string& name) {
+  // A name that does not exist yet gives a new regular file, which needs no
+  // check; this is the common case, and the cheapest.
+  if (const Handle file = CreateNew(name); file != NoHandle || errno != EEXIST) return file;
   // Nothing is lost before the checks: a pipe or device of that name is not
   // opened at all, and an existing file is opened without being emptied and
   // emptied only once it passes them. Not blocking keeps a pipe that takes
@@ -105,11 +113,6 @@ Handle Create(const std::string& name) {
   struct stat info;
   if (::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return NoHandle;
   return Created(name, O_NONBLOCK, EmptiedIfFree);
-}
-
-Handle CreateNew(const std::string& name) {
-  // O_EXCL refuses every name that exists, a link too, even a dangling one.
-  return Created(name, O_EXCL, [](int) { return true; });
 }
 
 std::size_t ReadAt(Handle file, std::uint64_t position, void* buffer, std::size_t size) {
