@@ -15,7 +15,9 @@ namespace os {
 using Handle = std::intptr_t;
 inline constexpr Handle NoHandle = -1;
 
-// Readies the process for the run; called before anything else.
+// Readies the process for the run, before anything else: a file-size limit
+// makes a write fall short instead of ending the process, and interrupts are
+// watched for (below).
 void SetUpProcess();
 
 // The program's arguments, argument 0 being the program itself.
@@ -52,10 +54,11 @@ bool Close(Handle file);
 
 // A file from Create or CreateNew counts as being written until it is
 // closed: if the process is interrupted (Ctrl-C or SIGTERM, Ctrl+C or
-// Ctrl+Break in a Windows console), the files being written are removed,
-// and the process ends as the interrupt ends it. WatchInterrupts sets this
-// up; it is called once, before the first file is created.
-void WatchInterrupts();
+// Ctrl+Break in a Windows console), the files being written are discarded,
+// and the process ends as the interrupt ends it. On POSIX the end comes at
+// the next call that creates, writes or closes a file, or at
+// EndIfInterrupted, which the run calls as it ends.
+void EndIfInterrupted();
 
 void Remove(const std::string& name);
 

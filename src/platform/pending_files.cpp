@@ -50,7 +50,7 @@ void Drop(Handle file) {
   files.pop_back();
 }
 
-void RemoveAllAndHold() {
+void DiscardAllAndHold() {
   Lists& every = Every();
   every.Lock.lock();
   for (List* list : every.All) {

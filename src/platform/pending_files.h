@@ -1,5 +1,5 @@
 #pragma once
-// The files that the process is writing, so that an interrupt can remove
+// The files that the process is writing, so that an interrupt can discard
 // them. A backend adds a file as it creates it and drops it as it closes it,
 // while it holds the list of its thread; an interrupt holds the lists of all
 // threads for good, so that no file is created or closed unseen by it.
@@ -18,8 +18,8 @@ std::unique_lock<std::mutex> Hold();
 void Add(Handle file, const std::string& name);
 void Drop(Handle file);
 
-// Removes every file being written, and keeps the lists held for good, so
+// Discards every file being written, and keeps the lists held for good, so
 // that nothing is created or closed while the interrupt ends the process.
-void RemoveAllAndHold();
+void DiscardAllAndHold();
 
 }  // namespace os::pending

@@ -45,15 +45,18 @@ std::string FailureReport(const Exception& failure, std::string_view module, std
 
 int RunProgram(int argc, char** argv, void (*body)()) {
   os::SetUpProcess();
+  int code = 1;
   try {
     Params = os::Arguments(argc, argv);
-    os::WatchInterrupts();
     body();
-    return 0;
+    code = 0;
   } catch (const Exception& failure) {
     Report(failure);
   } catch (const std::bad_alloc&) {
     Report(EOutOfMemory(RaiseSite()));
   }
-  return 1;
+  // An interrupt that came after the last file was written ends the run all
+  // the same, as it asks.
+  os::EndIfInterrupted();
+  return code;
 }

@@ -2,25 +2,30 @@
 
 #include <fcntl.h>
 #include <link.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "platform/pending_files.h"
 
 namespace os {
 
 namespace {
+
+// The interrupt that came, or 0. Its handler only notes it, since the
+// thread that it interrupts may hold a list of files being written; the
+// run ends at its next call that creates, writes or closes a file, or at
+// its end, once every picture being written has been discarded.
+std::atomic<int> Interrupt{0};
 
 struct FileId {
   dev_t Device;
@@ -44,12 +49,6 @@ bool IsOpenInput(const FileId& file) {
 }
 
 }  // namespace
-
-void SetUpProcess() {
-  // A write beyond the file-size limit then falls short with an error, as on a
-  // full disk, instead of killing the tool with SIGXFSZ.
-  ::signal(SIGXFSZ, SIG_IGN);
-}
 
 std::vector<std::string> Arguments(int argc, char** argv) {
   return {argv, argv + argc};
@@ -76,6 +75,7 @@ Handle OpenRead(const std::string& name) {
 
 // Opens the file and, if `take` accepts it, counts it as being written.
 static Handle Created(const std::string& name, int flags, bool (*take)(int fd)) {
+  EndIfInterrupted();
   const auto hold = pending::Hold();
   const int fd = ::open(name.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return NoHandle;
@@ -149,41 +149,52 @@ static bool WriteFd(int fd, std::span<const Bytes> pieces) {
   return true;
 }
 
-bool WriteAll(Handle file, std::span<const Bytes> pieces) { return WriteFd(static_cast<int>(file), pieces); }
+bool WriteAll(Handle file, std::span<const Bytes> pieces) {
+  const bool written = WriteFd(static_cast<int>(file), pieces);
+  EndIfInterrupted();
+  return written;
+}
 
 bool Close(Handle file) {
   {
     const std::lock_guard hold(Inputs.Lock);
     Inputs.Open.erase(static_cast<int>(file));
   }
-  const auto hold = pending::Hold();
-  pending::Drop(file);
-  return ::close(static_cast<int>(file)) == 0;
+  bool closed;
+  {
+    const auto hold = pending::Hold();
+    pending::Drop(file);
+    closed = ::close(static_cast<int>(file)) == 0;
+  }
+  EndIfInterrupted();
+  return closed;
 }
 
-void WatchInterrupts() {
-  // The interrupts are blocked in every thread and taken by one of their
-  // own, which may then remove files at leisure: a signal handler could
-  // not, since the thread that it interrupts may hold the list.
-  static sigset_t interrupts;
-  static const bool watching = [] {
-    sigemptyset(&interrupts);
-    sigaddset(&interrupts, SIGINT);
-    sigaddset(&interrupts, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
-    std::thread([] {
-      int number = 0;
-      while (sigwait(&interrupts, &number) != 0) {
-      }
-      pending::RemoveAllAndHold();
-      // Ended by the signal itself, as the shell expects.
-      ::signal(number, SIG_DFL);
-      pthread_sigmask(SIG_UNBLOCK, &interrupts, nullptr);
-      ::raise(number);
-    }).detach();
-    return true;
-  }();
-  (void)watching;
+void EndIfInterrupted() {
+  const int signal = Interrupt.load();
+  if (signal == 0) return;
+  pending::DiscardAllAndHold();
+  // Ended by the signal itself, as the shell expects.
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+void SetUpProcess() {
+  // A write beyond the file-size limit then falls short with an error, as on a
+  // full disk, instead of killing the tool with SIGXFSZ.
+  ::signal(SIGXFSZ, SIG_IGN);
+  // Interrupts are only noted, and end the run at its next call here.
+  struct sigaction action {};
+  action.sa_handler = [](int signal) { Interrupt = signal; };
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM}) {
+    // A signal ignored by whoever started the tool (a shell's background
+    // job ignores SIGINT) stays ignored.
+    struct sigaction before {};
+    if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+      ::sigaction(signal, &action, nullptr);
+  }
 }
 
 void Remove(const std::string& name) { ::unlink(name.c_str()); }

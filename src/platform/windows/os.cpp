@@ -27,9 +27,6 @@ bool WriteHandle(HANDLE file, const void* data, std::size_t size) {
 
 }  // namespace
 
-// Nothing to ready: Windows sets no limit on the size of a process's files.
-void SetUpProcess() {}
-
 std::vector<std::string> Arguments(int, char**) {
   // The runtime's argv follows other quoting rules; the tool splits the
   // command line itself.
@@ -97,14 +94,16 @@ bool Close(Handle file) {
 // when the process ends, which the default handler, next in line, makes
 // happen.
 static BOOL WINAPI OnConsoleEvent(DWORD event) {
-  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) pending::RemoveAllAndHold();
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) pending::DiscardAllAndHold();
   return FALSE;
 }
 
-void WatchInterrupts() {
-  static const bool watching = ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
-  (void)watching;
-}
+// Windows sets no limit on the size of a process's files, so only the
+// console's interrupts are to be watched.
+void SetUpProcess() { ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+
+// The console's handler ends the process itself.
+void EndIfInterrupted() {}
 
 void Remove(const std::string& name) { ::DeleteFileA(name.c_str()); }
 
