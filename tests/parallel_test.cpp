@@ -4,15 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <random>
 
 #include "support/expect_report.h"
 #include "support/fixtures.h"
 #include "support/run_tool.h"
 #include "support/workspace.h"
-#if !defined(_WIN32)
-#include <csignal>
-#endif
 #if defined(__linux__)
 #include "support/small_disk.h"
 #endif
