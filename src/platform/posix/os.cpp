@@ -97,8 +97,8 @@ Handle CreateNew(const std::string& name) {
 static bool EmptiedIfFree(int fd) {
   struct stat info;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || IsOpenInput(IdOf(info))) return false;
-  // A new file is empty already; emptying it anyway would cost a journal
-  // entry per picture on some file systems.
+  // An empty file, such as the one that a dangling link has just led to,
+  // needs no emptying.
   return info.st_size == 0 || ::ftruncate(fd, 0) == 0;
 }
 
