@@ -71,6 +71,7 @@ TEST(Tool, ASpriteFileWithoutFramesWritesNothing) {
 
 TEST(Tool, AnEmptyCanvasGivesEmptyPictures) {
   Workspace folder(SpriteFile(0, 4, {{0, 0, 2, 2, {1, 2, 3, 4}}, {0, 0, 0, 0, {}}}));
+  WriteFile(folder.Path() / "hero_1.bmp", Bytes(100, 1));  // an old picture, emptied
   EXPECT_EQ(folder.Run().ExitCode, 0);
   for (const char* name : {"hero_0.bmp", "hero_1.bmp"}) EXPECT_EQ(fs::file_size(folder.Path() / name), 0u) << name;
 }

@@ -29,9 +29,10 @@ std::vector<std::string> Arguments(int argc, char** argv);
 // being opened.
 Handle OpenRead(const std::string& name);
 
-// Creates a regular file for writing, or empties an existing one. NoHandle
-// on failure, and for a name that is not a regular file or that leads to a
-// file the process holds open for reading; such a file is left as it was.
+// Creates a regular file for writing, or takes an existing one to be
+// written over: once closed, it holds exactly what was written. NoHandle on
+// failure, and for a name that is not a regular file or that leads to a file
+// the process holds open for reading; such a file is left as it was.
 Handle Create(const std::string& name);
 
 // Creates a file that does not exist yet; NoHandle if the name exists

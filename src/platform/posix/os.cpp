@@ -48,6 +48,16 @@ bool IsOpenInput(const FileId& file) {
   return std::ranges::any_of(Inputs.Open, [&](const auto& input) { return input.second == file; });
 }
 
+// Existing files that are being written over, by handle, with the size that
+// they had. ext4 writes out a file that was emptied and written again as it
+// is closed, which costs several times the writing itself; so an existing
+// picture is written over in place, and what is left of it past the new
+// picture is cut off as it is closed.
+struct {
+  std::mutex Lock;
+  std::map<int, off_t> Sizes;
+} Overwritten;
+
 }  // namespace
 
 std::vector<std::string> Arguments(int argc, char** argv) {
@@ -92,14 +102,29 @@ Handle CreateNew(const std::string& name) {
   return Created(name, O_EXCL, [](int) { return true; });
 }
 
-// Empties the open file, if it is a regular file that is none of the inputs
-// (a hard or symbolic link may lead to the sprite file).
-static bool EmptiedIfFree(int fd) {
+// Takes the open file to be written over, if it is a regular file that is
+// none of the inputs (a hard or symbolic link may lead to the sprite file).
+static bool FreeToOverwrite(int fd) {
   struct stat info;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || IsOpenInput(IdOf(info))) return false;
-  // An empty file, such as the one that a dangling link has just led to,
-  // needs no emptying.
-  return info.st_size == 0 || ::ftruncate(fd, 0) == 0;
+  const std::lock_guard hold(Overwritten.Lock);
+  Overwritten.Sizes[fd] = info.st_size;
+  return true;
+}
+
+// Cuts off what a file written over kept of its old bytes past the new ones;
+// false if that fails.
+static bool CutOldTail(int fd) {
+  off_t size;
+  {
+    const std::lock_guard hold(Overwritten.Lock);
+    const auto entry = Overwritten.Sizes.find(fd);
+    if (entry == Overwritten.Sizes.end()) return true;
+    size = entry->second;
+    Overwritten.Sizes.erase(entry);
+  }
+  const off_t end = ::lseek(fd, 0, SEEK_CUR);
+  return end >= 0 && (end >= size || ::ftruncate(fd, end) == 0);
 }
 
 Handle Create(const std::string& name) {
@@ -108,11 +133,11 @@ Handle Create(const std::string& name) {
   if (const Handle file = CreateNew(name); file != NoHandle || errno != EEXIST) return file;
   // Nothing is lost before the checks: a pipe or device of that name is not
   // opened at all, and an existing file is opened without being emptied and
-  // emptied only once it passes them. Not blocking keeps a pipe that takes
-  // the name in between from stalling the open.
+  // written over only once it passes them. Not blocking keeps a pipe that
+  // takes the name in between from stalling the open.
   struct stat info;
   if (::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return NoHandle;
-  return Created(name, O_NONBLOCK, EmptiedIfFree);
+  return Created(name, O_NONBLOCK, FreeToOverwrite);
 }
 
 std::size_t ReadAt(Handle file, std::uint64_t position, void* buffer, std::size_t size) {
@@ -164,7 +189,8 @@ bool Close(Handle file) {
   {
     const auto hold = pending::Hold();
     pending::Drop(file);
-    closed = ::close(static_cast<int>(file)) == 0;
+    const bool cut = CutOldTail(static_cast<int>(file));
+    closed = ::close(static_cast<int>(file)) == 0 && cut;
   }
   EndIfInterrupted();
   return closed;
