@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <new>
-#include <system_error>
 #include <thread>
 
 #include "output/bmp.h"
@@ -84,8 +84,9 @@ std::size_t WriteNewPicturesInParallel(TBitmap& canvas, TFileStream& sprite, con
         THandleStream reader(file);
         work.Run(own, reader);
       });
-  } catch (const std::system_error&) {
-    // Fewer threads than planned: those started do the work.
+  } catch (const std::exception&) {
+    // Fewer threads than planned, as the system had no more or memory ran
+    // out: those started do the work.
   }
   work.Run(canvas, sprite);
   for (std::thread& helper : helpers) helper.join();

@@ -23,6 +23,10 @@ struct EFCreateError : Exception {
       : Exception("EFCreateError", "Cannot create file " + name, at) {}
 };
 
+struct EReadError : Exception {
+  explicit EReadError(const void* at) : Exception("EReadError", "Stream read error", at) {}
+};
+
 struct EWriteError : Exception {
   explicit EWriteError(const void* at) : Exception("EWriteError", "Stream write error", at) {}
 };

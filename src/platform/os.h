@@ -39,8 +39,10 @@ Handle Create(const std::string& name);
 // already, whatever it is (a file, a folder, a link, a pipe), or on failure.
 Handle CreateNew(const std::string& name);
 
-// Reads up to `size` bytes from `position`; fewer only at the end of the file
-// or on a read error.
+// Reads up to `size` bytes from `position` and returns how many it read,
+// fewer only at the end of the file; ReadFailed if the system reports that
+// the read failed.
+inline constexpr std::size_t ReadFailed = SIZE_MAX;
 std::size_t ReadAt(Handle file, std::uint64_t position, void* buffer, std::size_t size);
 
 using Bytes = std::span<const std::uint8_t>;

@@ -49,7 +49,9 @@ std::size_t TMemoryStream::Fill(std::uint64_t position, std::uint8_t* buffer, st
 }
 
 std::size_t THandleStream::Fill(std::uint64_t position, std::uint8_t* buffer, std::size_t size) {
-  return os::ReadAt(File, position, buffer, size);
+  const std::size_t filled = os::ReadAt(File, position, buffer, size);
+  if (filled == os::ReadFailed) throw EReadError(RaiseSite());
+  return filled;
 }
 
 static os::Handle Open(const std::string& name, TFileMode mode) {
@@ -64,7 +66,11 @@ static os::Handle Open(const std::string& name, TFileMode mode) {
 }
 
 TFileStream::TFileStream(const std::string& name, TFileMode mode)
-    : THandleStream(Open(name, mode)), Name(name), Mode(mode) {}
+    : THandleStream(os::NoHandle), Name(name), Mode(mode) {
+  // Opened last, so that nothing can fail once the file is open and the
+  // destructor would not run to close it.
+  File = Open(name, mode);
+}
 
 TFileStream::~TFileStream() {
   if (File == os::NoHandle) return;

@@ -36,7 +36,8 @@ class TStream {
 
  protected:
   // Copies up to `size` bytes from `position` of the source; fewer only
-  // where the source ends.
+  // where the source ends. A file raises EReadError for a read that the
+  // system reports as failed.
   virtual std::size_t Fill(std::uint64_t position, std::uint8_t* buffer, std::size_t size) = 0;
 
  private:

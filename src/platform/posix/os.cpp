@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "platform/pending_files.h"
 
@@ -78,28 +79,14 @@ Handle OpenRead(const std::string& name) {
     ::close(fd);
     return NoHandle;
   }
-  const std::lock_guard hold(Inputs.Lock);
-  Inputs.Open[fd] = IdOf(info);
-  return fd;
-}
-
-// Opens the file and, if `take` accepts it, counts it as being written.
-static Handle Created(const std::string& name, int flags, bool (*take)(int fd)) {
-  EndIfInterrupted();
-  const auto hold = pending::Hold();
-  const int fd = ::open(name.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return NoHandle;
-  if (!take(fd)) {
+  try {
+    const std::lock_guard hold(Inputs.Lock);
+    Inputs.Open[fd] = IdOf(info);
+  } catch (const std::bad_alloc&) {
     ::close(fd);
-    return NoHandle;
+    throw;
   }
-  pending::Add(fd, name);
   return fd;
-}
-
-Handle CreateNew(const std::string& name) {
-  // O_EXCL refuses every name that exists, a link too, even a dangling one.
-  return Created(name, O_EXCL, [](int) { return true; });
 }
 
 // Takes the open file to be written over, if it is a regular file that is
@@ -127,6 +114,34 @@ static bool CutOldTail(int fd) {
   return end >= 0 && (end >= size || ::ftruncate(fd, end) == 0);
 }
 
+// Opens the file and, if `take` accepts it, counts it as being written.
+static Handle Created(const std::string& name, int flags, bool (*take)(int fd)) {
+  EndIfInterrupted();
+  const auto hold = pending::Hold();
+  const int fd = ::open(name.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return NoHandle;
+  try {
+    if (!take(fd)) {
+      ::close(fd);
+      return NoHandle;
+    }
+    pending::Add(fd, name);
+  } catch (const std::bad_alloc&) {
+    // Out of memory once the file is open: it goes as a picture that could
+    // not be written, its old size forgotten with its old tail.
+    CutOldTail(fd);
+    ::close(fd);
+    Discard(name);
+    throw;
+  }
+  return fd;
+}
+
+Handle CreateNew(const std::string& name) {
+  // O_EXCL refuses every name that exists, a link too, even a dangling one.
+  return Created(name, O_EXCL, [](int) { return true; });
+}
+
 Handle Create(const std::string& name) {
   // A name that does not exist yet gives a new regular file, which needs no
   // check; this is the common case, and the cheapest.
@@ -147,7 +162,8 @@ std::size_t ReadAt(Handle file, std::uint64_t position, void* buffer, std::size_
     const ssize_t n = ::pread(static_cast<int>(file), bytes + done, size - done,
                               static_cast<off_t>(position + done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) return ReadFailed;
+    if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
   return done;

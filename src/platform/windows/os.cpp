@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <new>
+
 #include "platform/command_line.h"
 #include "platform/pending_files.h"
 
@@ -54,7 +56,14 @@ static Handle OpenForWriting(const std::string& name, DWORD disposition) {
   const HANDLE file = ::CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, disposition,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return NoHandle;
-  pending::Add(reinterpret_cast<Handle>(file), name);
+  try {
+    pending::Add(reinterpret_cast<Handle>(file), name);
+  } catch (const std::bad_alloc&) {
+    // Created empty: it goes as a picture that could not be written.
+    ::CloseHandle(file);
+    Discard(name);
+    throw;
+  }
   return reinterpret_cast<Handle>(file);
 }
 
@@ -71,7 +80,10 @@ std::size_t ReadAt(Handle file, std::uint64_t position, void* buffer, std::size_
     where.Offset = static_cast<DWORD>(at);
     where.OffsetHigh = static_cast<DWORD>(at >> 32);
     DWORD n = 0;
-    if (!::ReadFile(ToWin(file), bytes + done, Chunk(size - done), &n, &where) || n == 0) break;
+    // A read from a position at or past the end fails with ERROR_HANDLE_EOF.
+    if (!::ReadFile(ToWin(file), bytes + done, Chunk(size - done), &n, &where))
+      return ::GetLastError() == ERROR_HANDLE_EOF ? done : ReadFailed;
+    if (n == 0) break;
     done += n;
   }
   return done;

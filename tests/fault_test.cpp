@@ -1,0 +1,285 @@
+// Whole runs of the tool in this process, with one call to the system, or
+// one allocation, failed in turn: the first, then the second, and so on for
+// every one that a run makes. After each, the run must have reported that
+// failure as the tool reports it, or have ignored it where the tool rightly
+// does, and the folder must hold the pictures before the failing one byte
+// for byte, nothing of that one and no stray file.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <thread>
+
+#include "platform/bitmap.h"
+#include "platform/program.h"
+#include "run/extract_frames.h"
+#include "support/allocation_faults.h"
+#include "support/expect_report.h"
+#include "support/fixtures.h"
+#include "support/system_faults.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using faults::Call;
+using faults::CallMade;
+using faults::Failure;
+
+// The inputs of the runs, the folder in which they run, and the pictures of
+// a run without failures.
+class Inputs {
+ public:
+  explicit Inputs(const Bytes& sprite) : Sprite(sprite), Frames(sprite[0] | sprite[1] << 8) {
+    Arguments = {"spr2bmp", Name("hero.spr"), Name("low.pal"), Name("high.pal")};
+  }
+
+  // The path of input `name` in the folder of the runs.
+  std::string Name(const std::string& name) const { return (Runs.Path() / name).string(); }
+  std::string Picture(int frame) const { return Name("hero_" + std::to_string(frame) + ".bmp"); }
+  int FrameCount() const { return Frames; }
+
+  // A run in an emptied folder holding the inputs, with `arm` called just
+  // before it starts and `disarm` just after it ends.
+  ToolRun Run(const std::function<void()>& arm, const std::function<void()>& disarm) const {
+    fs::remove_all(Runs.Path());
+    Write(Runs.Path());
+    std::vector<char*> argv;
+    for (const std::string& argument : Arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::testing::internal::CaptureStdout();
+    arm();
+    const int code = RunProgram(static_cast<int>(Arguments.size()), argv.data(), ExtractFrames);
+    disarm();
+    return {code, ::testing::internal::GetCapturedStdout(), "", 0};
+  }
+
+  // Keeps the pictures of the last run as those of a run without failures.
+  void KeepPictures() {
+    Clean.clear();
+    for (int frame = 0; frame < Frames; ++frame) Clean.push_back(ReadFile(Picture(frame)));
+  }
+
+  // The pictures of frames 0 to `written` - 1 are those of a run without
+  // failures, and the folder holds nothing else beside the inputs.
+  void ExpectPicturesBefore(int written) const {
+    std::vector<std::string> names{"hero.spr", "high.pal", "low.pal"};
+    for (int frame = 0; frame < written; ++frame) {
+      const std::string picture = "hero_" + std::to_string(frame) + ".bmp";
+      names.push_back(picture);
+      if (fs::exists(Runs.Path() / picture)) {
+        EXPECT_EQ(ReadFile(Runs.Path() / picture), Clean.at(frame)) << picture;
+      }
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(FolderNames(Runs.Path()), names);
+    EXPECT_EQ(ReadFile(Runs.Path() / "hero.spr"), Sprite);
+  }
+
+  // The number of pictures in the folder.
+  int PicturesWritten() const {
+    int written = 0;
+    while (fs::exists(Picture(written))) ++written;
+    return written;
+  }
+
+ private:
+  void Write(const fs::path& folder) const {
+    fs::create_directories(folder);
+    WriteFile(folder / "low.pal", RampPalette(1));
+    WriteFile(folder / "high.pal", RampPalette(2));
+    WriteFile(folder / "hero.spr", Sprite);
+  }
+
+  Bytes Sprite;
+  int Frames;
+  TempFolder Runs;
+  std::vector<Bytes> Clean;
+  std::vector<std::string> Arguments;
+};
+
+// Which of the run's files a call was about.
+struct Role {
+  bool Input;
+  int Frame;  // of a picture
+};
+
+Role RoleOf(const Inputs& inputs, const std::string& file) {
+  for (const char* input : {"low.pal", "high.pal", "hero.spr"})
+    if (file == inputs.Name(input)) return {true, -1};
+  for (int frame = 0; frame < inputs.FrameCount(); ++frame)
+    if (file == inputs.Picture(frame)) return {false, frame};
+  ADD_FAILURE() << "a call on a file of no role: " << file;
+  return {true, -1};
+}
+
+// What a run gives when `call` fails as `how` says.
+struct Outcome {
+  std::string Kind;  // empty for a run that succeeds
+  std::string Message;
+  int Written;  // the pictures kept
+};
+
+Outcome ExpectedOutcome(const Inputs& inputs, const CallMade& call, Failure how, bool threaded) {
+  const Outcome success{"", "", inputs.FrameCount()};
+  // A read or write that falls short is followed by one for the rest.
+  if (how == Failure::Short && (call.Kind == Call::Read || call.Kind == Call::Write)) return success;
+  const Role role = RoleOf(inputs, call.File);
+  if (role.Input) {
+    switch (call.Kind) {
+      case Call::Stat:
+      case Call::Open:
+      case Call::Fstat:
+        return {"EFOpenError", "Cannot open file " + call.File, 0};
+      case Call::Read:
+        // A helper thread's read of the sprite file is made again one by one.
+        if (threaded && call.File == inputs.Name("hero.spr") && !call.ByArmingThread) return success;
+        return {"EReadError", "Stream read error", 0};
+      case Call::Close:
+        return success;  // every byte of an input has been read by then
+      default:
+        break;
+    }
+  } else {
+    // A picture that a thread could not write is written again one by one.
+    if (threaded) return success;
+    switch (call.Kind) {
+      case Call::Stat:
+        return success;  // the name is looked at only to refuse a pipe or a device
+      case Call::Open:
+      case Call::Fstat:
+        return {"EFCreateError", "Cannot create file " + call.File, role.Frame};
+      case Call::Write:
+      case Call::Close:
+        return {"EWriteError", "Stream write error", role.Frame};
+      default:
+        break;
+    }
+  }
+  ADD_FAILURE() << "no outcome known for call " << static_cast<int>(call.Kind) << " on " << call.File;
+  return success;
+}
+
+int OpenDescriptors() {
+  return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// Fails every call that a run of `sprite` makes, in turn; returns how many a
+// run makes.
+std::size_t FailEveryCall(const Bytes& sprite, bool threaded) {
+  Inputs inputs(sprite);
+  std::vector<CallMade> clean;
+  const ToolRun reference = inputs.Run([] { faults::Arm(0); }, [&] { clean = faults::Disarm(); });
+  EXPECT_EQ(reference.ExitCode, 0) << reference.Output;
+  inputs.KeepPictures();
+  const int descriptors = OpenDescriptors();
+
+  for (std::size_t number = 1; number <= clean.size(); ++number) {
+    const bool shortens = clean[number - 1].Kind == Call::Read || clean[number - 1].Kind == Call::Write;
+    for (const Failure how : {Failure::Error, Failure::Short}) {
+      if (how == Failure::Short && !shortens) continue;
+      std::vector<CallMade> calls;
+      const ToolRun run = inputs.Run([&] { faults::Arm(number, how); }, [&] { calls = faults::Disarm(); });
+      const auto failed = std::find_if(calls.begin(), calls.end(), [](const CallMade& call) { return call.Failed; });
+      if (failed == calls.end()) {
+        ADD_FAILURE() << "call " << number << " was not made, of " << calls.size();
+        continue;
+      }
+      SCOPED_TRACE("call " + std::to_string(number) + (how == Failure::Short ? " falling short" : " failing") +
+                   ": " + std::to_string(static_cast<int>(failed->Kind)) + " on " + failed->File);
+      if (!threaded) {
+        // One thread makes the same calls each time.
+        EXPECT_EQ(failed->Kind, clean[number - 1].Kind);
+        EXPECT_EQ(failed->File, clean[number - 1].File);
+      }
+      const Outcome expected = ExpectedOutcome(inputs, *failed, how, threaded);
+      if (expected.Kind.empty()) {
+        EXPECT_EQ(run.ExitCode, 0) << run.Output;
+        EXPECT_EQ(run.Output, "");
+      } else {
+        ExpectReport(run, expected.Kind, expected.Message);
+      }
+      inputs.ExpectPicturesBefore(expected.Written);
+      EXPECT_EQ(OpenDescriptors(), descriptors);
+    }
+  }
+  return clean.size();
+}
+
+// Fails every allocation that a run of `sprite` makes, in turn; returns how
+// many a run makes.
+std::size_t FailEveryAllocation(const Bytes& sprite) {
+  Inputs inputs(sprite);
+  std::size_t allocations = 0;
+  const ToolRun reference =
+      inputs.Run([] { faults::ArmAllocations(0); }, [&] { allocations = faults::DisarmAllocations(); });
+  EXPECT_EQ(reference.ExitCode, 0) << reference.Output;
+  inputs.KeepPictures();
+  const int descriptors = OpenDescriptors();
+
+  for (std::size_t number = 1; number <= allocations; ++number) {
+    SCOPED_TRACE("allocation " + std::to_string(number));
+    const ToolRun run = inputs.Run([&] { faults::ArmAllocations(number); }, [] { faults::DisarmAllocations(); });
+    // A thread that runs out of memory leaves its frame to be written one by
+    // one, where the allocation succeeds.
+    if (run.ExitCode == 0) {
+      EXPECT_EQ(run.Output, "");
+      inputs.ExpectPicturesBefore(inputs.FrameCount());
+    } else {
+      ExpectReport(run, "EOutOfMemory", "Out of memory");
+      inputs.ExpectPicturesBefore(inputs.PicturesWritten());
+    }
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+  }
+  return allocations;
+}
+
+// Three small frames: the tool writes them on one thread, so every run
+// makes the same calls in the same order.
+const Bytes FewFrames = SpriteFile(3, 2, {{0, 0, 3, 2, {1, 130, 0, 127, 255, 5}},
+                                          {1, 1, 0, 2, {}},
+                                          {2, 1, 2, 1, {200, 3}}});
+
+// Frames of 255 x 255, enough of them for several threads.
+Bytes ManyFrames() {
+  std::vector<Frame> frames;
+  for (std::uint8_t k = 0; k < 12; ++k) frames.push_back({k, k, 2, 2, {k, 1, 129, 200}});
+  return SpriteFile(255, 255, frames);
+}
+
+TEST(SystemFaults, EveryCallOfARunFailedInTurn) {
+  const std::size_t calls = FailEveryCall(FewFrames, false);
+  EXPECT_GT(calls, 0u);
+  std::cout << "a run of three frames makes " << calls << " calls to the system\n";
+}
+
+TEST(SystemFaults, EveryCallOfARunOnSeveralThreadsFailedInTurn) {
+  EXPECT_GT(FailEveryCall(ManyFrames(), true), 0u);
+}
+
+// A thread that ran out of memory goes on with its canvas.
+TEST(AllocationFaults, ABitmapThatCannotHaveItsPixelsKeepsThePictureItHolds) {
+  TBitmap bitmap;
+  bitmap.SetWidth(3);
+  bitmap.SetHeight(2);
+  faults::ArmAllocations(1);
+  EXPECT_THROW(bitmap.SetHeight(200), std::bad_alloc);
+  faults::DisarmAllocations();
+  EXPECT_EQ(bitmap.Width(), 3);
+  EXPECT_EQ(bitmap.Height(), 2);
+  EXPECT_EQ(bitmap.Bits().size(), 4u * 3 * 2);
+}
+
+TEST(AllocationFaults, EveryAllocationOfARunFailedInTurn) {
+  const std::size_t allocations = FailEveryAllocation(FewFrames);
+  EXPECT_GT(allocations, 0u);
+  std::cout << "a run of three frames makes " << allocations << " allocations\n";
+}
+
+TEST(AllocationFaults, EveryAllocationOfARunOnSeveralThreadsFailedInTurn) {
+  EXPECT_GT(FailEveryAllocation(ManyFrames()), 0u);
+}
+
+}  // namespace

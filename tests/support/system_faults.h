@@ -1,0 +1,38 @@
+#pragma once
+// Fails one call to the system, the Nth, as the system itself fails it.
+//
+// The test program is linked with the C library's file calls wrapped
+// (GNU ld's --wrap, see tests/CMakeLists.txt): every call that the POSIX
+// backend makes passes through here, where it is counted and then either
+// made for real or failed.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace faults {
+
+enum class Call { Stat, Open, Fstat, Ftruncate, Read, Write, Close, Unlink, Truncate, Realpath, Readlink };
+
+// How the chosen call fails. Short makes a read return fewer bytes, and a
+// write take fewer bytes, than asked for; every other call fails as with
+// Error. Error fails the call with the errno that the system gives for it
+// (EACCES to open or look at a name, EIO to read or close, ENOSPC to
+// write); a close that fails still closes, as on Linux.
+enum class Failure { Error, Short };
+
+struct CallMade {
+  Call Kind;
+  std::string File;  // the name, or the name under which the descriptor was opened
+  bool ByArmingThread;  // else by another thread
+  bool Failed;
+};
+
+// Counts the calls from now on and fails call `number` (1 is the first;
+// 0 fails none), from whichever thread it comes.
+void Arm(std::size_t number, Failure failure = Failure::Error);
+// Stops counting; the calls made since Arm, in the order they were made.
+std::vector<CallMade> Disarm();
+
+}  // namespace faults
