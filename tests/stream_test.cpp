@@ -112,6 +112,29 @@ TEST(THandleStream, ReadersOfOneOpenFileKeepTheirOwnPositions) {
   EXPECT_EQ(second.ReadByte(), 0);
 }
 
+// A file opened for writing only cannot be read: a read that the system
+// refuses, unlike the end of the file, ends the run.
+TEST(THandleStream, RaisesAReadErrorForAReadThatTheSystemRefuses) {
+  TempFolder folder;
+  TFileStream picture((folder.Path() / "a_0.bmp").string(), fmCreate);
+  const Bytes bytes = {1, 2, 3};
+  picture.WriteBuffer({bytes});
+  THandleStream reader(picture.Handle());
+  ExpectRaises([&] { reader.ReadByte(); }, "EReadError", "Stream read error");
+}
+
+// Closed behind the stream's back, the file's own close then fails.
+TEST(TFileStream, AFailingCloseIsAFailedWrite) {
+  TempFolder folder;
+  const fs::path name = folder.Path() / "a_0.bmp";
+  TFileStream stream(name.string(), fmCreate);
+  const Bytes bytes = {1, 2, 3};
+  stream.WriteBuffer({bytes});
+  ASSERT_TRUE(os::Close(stream.Handle()));
+  ExpectRaises([&] { stream.Close(); }, "EWriteError", "Stream write error");
+  EXPECT_FALSE(fs::exists(name));
+}
+
 TEST(TFileStream, ReportsAFileThatCannotBeCreated) {
   TempFolder folder;
   for (const fs::path& name : {folder.Path(), folder.Path() / "missing" / "a_0.bmp"})

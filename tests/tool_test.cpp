@@ -124,6 +124,7 @@ TEST(Tool, AnInputThatCannotBeOpenedEndsTheRunBeforeAnyPicture) {
       {{"hero.spr", "nope.pal", "high.pal"}, "nope.pal"},
       {{"nope.spr", "nope.pal", "nope.pal"}, "nope.pal"},
       {{"hero.spr", "low.pal", "nope.pal"}, "nope.pal"},
+      {{"hero.spr", "nolow.pal", "nohigh.pal"}, "nolow.pal"},  // the low palette is opened before the high one
       {{"nope.spr", "low.pal", "high.pal"}, "nope.spr"},
       {{"hero.spr", "folder", "high.pal"}, "folder"},
       {{"folder", "low.pal", "high.pal"}, "folder"},
@@ -331,6 +332,29 @@ TEST(Tool, NamesTheModuleByTheFileNameOfItsExecutable) {
         RunToolCopy("/proc/self/fd/" + std::to_string(executable), {"hero.spr", "nope.pal", "high.pal"}, folder.Path());
     close(executable);
     ExpectReport(run, "EFOpenError", "Cannot open file nope.pal", c.name);
+  }
+}
+
+// Started through a symbolic link of another name, the tool names the file
+// that the link leads to; a hard link is a name of the file itself.
+TEST(Tool, NamesTheModuleByTheFileThatALinkLeadsTo) {
+  const struct {
+    const char* what;
+    void (*link)(const fs::path& target, const fs::path& link);
+    const char* module;
+  } cases[] = {
+      {"a symbolic link", [](const fs::path& target, const fs::path& link) { fs::create_symlink(target, link); },
+       "tool"},
+      {"a hard link", [](const fs::path& target, const fs::path& link) { fs::create_hard_link(target, link); },
+       "alias"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    fs::copy_file(SPR2BMP_PATH, folder.Path() / "tool");
+    c.link(folder.Path() / "tool", folder.Path() / "alias");
+    const ToolRun run = RunToolCopy(folder.Path() / "alias", {"hero.spr", "nope.pal", "high.pal"}, folder.Path());
+    ExpectReport(run, "EFOpenError", "Cannot open file nope.pal", c.module);
   }
 }
 
