@@ -7,10 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <map>
-#include <thread>
+#include <iostream>
+#include <iterator>
 
 #include "platform/bitmap.h"
 #include "platform/program.h"
@@ -174,6 +175,8 @@ std::size_t FailEveryCall(const Bytes& sprite, bool threaded) {
   const ToolRun reference = inputs.Run([] { faults::Arm(0); }, [&] { clean = faults::Disarm(); });
   EXPECT_EQ(reference.ExitCode, 0) << reference.Output;
   inputs.KeepPictures();
+  const bool helped = std::any_of(clean.begin(), clean.end(), [](const CallMade& call) { return !call.ByArmingThread; });
+  EXPECT_EQ(helped, threaded) << "the run should be written by " << (threaded ? "several threads" : "one thread");
   const int descriptors = OpenDescriptors();
 
   for (std::size_t number = 1; number <= clean.size(); ++number) {
@@ -256,7 +259,9 @@ TEST(SystemFaults, EveryCallOfARunFailedInTurn) {
 }
 
 TEST(SystemFaults, EveryCallOfARunOnSeveralThreadsFailedInTurn) {
-  EXPECT_GT(FailEveryCall(ManyFrames(), true), 0u);
+  const std::size_t calls = FailEveryCall(ManyFrames(), true);
+  EXPECT_GT(calls, 0u);
+  std::cout << "a run of twelve frames on several threads makes " << calls << " calls to the system\n";
 }
 
 // A thread that ran out of memory goes on with its canvas.
@@ -279,7 +284,9 @@ TEST(AllocationFaults, EveryAllocationOfARunFailedInTurn) {
 }
 
 TEST(AllocationFaults, EveryAllocationOfARunOnSeveralThreadsFailedInTurn) {
-  EXPECT_GT(FailEveryAllocation(ManyFrames()), 0u);
+  const std::size_t allocations = FailEveryAllocation(ManyFrames());
+  EXPECT_GT(allocations, 0u);
+  std::cout << "a run of twelve frames on several threads makes " << allocations << " allocations\n";
 }
 
 }  // namespace
