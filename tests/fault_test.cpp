@@ -29,11 +29,13 @@ using faults::Call;
 using faults::CallMade;
 using faults::Failure;
 
-// The inputs of the runs, the folder in which they run, and the pictures of
-// a run without failures.
+// The inputs of the runs, the folder in which they run, the pictures that
+// stand in it before each run (none, or those of an earlier run), and the
+// pictures of a run without failures.
 class Inputs {
  public:
-  explicit Inputs(const Bytes& sprite) : Sprite(sprite), Frames(sprite[0] | sprite[1] << 8) {
+  Inputs(const Bytes& sprite, std::vector<Bytes> earlier)
+      : Sprite(sprite), Frames(sprite[0] | sprite[1] << 8), Earlier(std::move(earlier)) {
     Arguments = {"spr2bmp", Name("hero.spr"), Name("low.pal"), Name("high.pal")};
   }
 
@@ -42,11 +44,15 @@ class Inputs {
   std::string Picture(int frame) const { return Name("hero_" + std::to_string(frame) + ".bmp"); }
   int FrameCount() const { return Frames; }
 
-  // A run in an emptied folder holding the inputs, with `arm` called just
-  // before it starts and `disarm` just after it ends.
+  // A run in an emptied folder holding the inputs and the earlier pictures,
+  // with `arm` called just before it starts and `disarm` just after it ends.
   ToolRun Run(const std::function<void()>& arm, const std::function<void()>& disarm) const {
     fs::remove_all(Runs.Path());
-    Write(Runs.Path());
+    fs::create_directories(Runs.Path());
+    WriteFile(Name("low.pal"), RampPalette(1));
+    WriteFile(Name("high.pal"), RampPalette(2));
+    WriteFile(Name("hero.spr"), Sprite);
+    for (std::size_t frame = 0; frame < Earlier.size(); ++frame) WriteFile(Picture(frame), Earlier[frame]);
     std::vector<char*> argv;
     for (const std::string& argument : Arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -63,39 +69,45 @@ class Inputs {
     for (int frame = 0; frame < Frames; ++frame) Clean.push_back(ReadFile(Picture(frame)));
   }
 
-  // The pictures of frames 0 to `written` - 1 are those of a run without
-  // failures, and the folder holds nothing else beside the inputs.
-  void ExpectPicturesBefore(int written) const {
+  // The pictures of frames before `written` are those of a run without
+  // failures; that of frame `written` is as it was before the run if
+  // `failingKept`, else absent; those after it are as they were; and the
+  // folder holds nothing else beside the inputs, unchanged.
+  void ExpectPictures(int written, bool failingKept) const {
     std::vector<std::string> names{"hero.spr", "high.pal", "low.pal"};
-    for (int frame = 0; frame < written; ++frame) {
+    for (int frame = 0; frame < Frames; ++frame) {
       const std::string picture = "hero_" + std::to_string(frame) + ".bmp";
-      names.push_back(picture);
-      if (fs::exists(Runs.Path() / picture)) {
-        EXPECT_EQ(ReadFile(Runs.Path() / picture), Clean.at(frame)) << picture;
+      const bool earlier = static_cast<std::size_t>(frame) < Earlier.size();
+      if (frame < written) {
+        names.push_back(picture);
+        if (fs::exists(Picture(frame))) {
+          EXPECT_EQ(ReadFile(Picture(frame)), Clean.at(frame)) << picture;
+        }
+      } else if (earlier && (frame > written || failingKept)) {
+        names.push_back(picture);
+        if (fs::exists(Picture(frame))) {
+          EXPECT_EQ(ReadFile(Picture(frame)), Earlier[frame]) << picture << " as before the run";
+        }
       }
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(FolderNames(Runs.Path()), names);
-    EXPECT_EQ(ReadFile(Runs.Path() / "hero.spr"), Sprite);
+    EXPECT_EQ(ReadFile(Name("hero.spr")), Sprite);
   }
 
-  // The number of pictures in the folder.
-  int PicturesWritten() const {
+  // After a run that ran out of memory: the pictures before the frame it
+  // was writing are new, that frame's is as before or absent, and those
+  // after it are as before.
+  void ExpectPicturesOfAnUnfinishedRun() const {
     int written = 0;
-    while (fs::exists(Picture(written))) ++written;
-    return written;
+    while (written < Frames && fs::exists(Picture(written)) && ReadFile(Picture(written)) == Clean[written]) ++written;
+    ExpectPictures(written, fs::exists(Picture(written)));
   }
 
  private:
-  void Write(const fs::path& folder) const {
-    fs::create_directories(folder);
-    WriteFile(folder / "low.pal", RampPalette(1));
-    WriteFile(folder / "high.pal", RampPalette(2));
-    WriteFile(folder / "hero.spr", Sprite);
-  }
-
   Bytes Sprite;
   int Frames;
+  std::vector<Bytes> Earlier;
   TempFolder Runs;
   std::vector<Bytes> Clean;
   std::vector<std::string> Arguments;
@@ -120,11 +132,12 @@ Role RoleOf(const Inputs& inputs, const std::string& file) {
 struct Outcome {
   std::string Kind;  // empty for a run that succeeds
   std::string Message;
-  int Written;  // the pictures kept
+  int Written;  // the pictures written before the failure
+  bool FailingKept;  // whether the picture being written is left as it was
 };
 
 Outcome ExpectedOutcome(const Inputs& inputs, const CallMade& call, Failure how, bool threaded) {
-  const Outcome success{"", "", inputs.FrameCount()};
+  const Outcome success{"", "", inputs.FrameCount(), false};
   // A read or write that falls short is followed by one for the rest.
   if (how == Failure::Short && (call.Kind == Call::Read || call.Kind == Call::Write)) return success;
   const Role role = RoleOf(inputs, call.File);
@@ -133,11 +146,11 @@ Outcome ExpectedOutcome(const Inputs& inputs, const CallMade& call, Failure how,
       case Call::Stat:
       case Call::Open:
       case Call::Fstat:
-        return {"EFOpenError", "Cannot open file " + call.File, 0};
+        return {"EFOpenError", "Cannot open file " + call.File, 0, true};
       case Call::Read:
         // A helper thread's read of the sprite file is made again one by one.
         if (threaded && call.File == inputs.Name("hero.spr") && !call.ByArmingThread) return success;
-        return {"EReadError", "Stream read error", 0};
+        return {"EReadError", "Stream read error", 0, true};
       case Call::Close:
         return success;  // every byte of an input has been read by then
       default:
@@ -151,10 +164,13 @@ Outcome ExpectedOutcome(const Inputs& inputs, const CallMade& call, Failure how,
         return success;  // the name is looked at only to refuse a pipe or a device
       case Call::Open:
       case Call::Fstat:
-        return {"EFCreateError", "Cannot create file " + call.File, role.Frame};
+        // A picture that cannot be created, or taken to be written over, is left as it was.
+        return {"EFCreateError", "Cannot create file " + call.File, role.Frame, true};
       case Call::Write:
+      case Call::Seek:
+      case Call::Ftruncate:
       case Call::Close:
-        return {"EWriteError", "Stream write error", role.Frame};
+        return {"EWriteError", "Stream write error", role.Frame, false};
       default:
         break;
     }
@@ -169,8 +185,8 @@ int OpenDescriptors() {
 
 // Fails every call that a run of `sprite` makes, in turn; returns how many a
 // run makes.
-std::size_t FailEveryCall(const Bytes& sprite, bool threaded) {
-  Inputs inputs(sprite);
+std::size_t FailEveryCall(const Bytes& sprite, std::vector<Bytes> earlier, bool threaded) {
+  Inputs inputs(sprite, std::move(earlier));
   std::vector<CallMade> clean;
   const ToolRun reference = inputs.Run([] { faults::Arm(0); }, [&] { clean = faults::Disarm(); });
   EXPECT_EQ(reference.ExitCode, 0) << reference.Output;
@@ -204,7 +220,7 @@ std::size_t FailEveryCall(const Bytes& sprite, bool threaded) {
       } else {
         ExpectReport(run, expected.Kind, expected.Message);
       }
-      inputs.ExpectPicturesBefore(expected.Written);
+      inputs.ExpectPictures(expected.Written, expected.FailingKept);
       EXPECT_EQ(OpenDescriptors(), descriptors);
     }
   }
@@ -213,8 +229,8 @@ std::size_t FailEveryCall(const Bytes& sprite, bool threaded) {
 
 // Fails every allocation that a run of `sprite` makes, in turn; returns how
 // many a run makes.
-std::size_t FailEveryAllocation(const Bytes& sprite) {
-  Inputs inputs(sprite);
+std::size_t FailEveryAllocation(const Bytes& sprite, std::vector<Bytes> earlier) {
+  Inputs inputs(sprite, std::move(earlier));
   std::size_t allocations = 0;
   const ToolRun reference =
       inputs.Run([] { faults::ArmAllocations(0); }, [&] { allocations = faults::DisarmAllocations(); });
@@ -229,10 +245,10 @@ std::size_t FailEveryAllocation(const Bytes& sprite) {
     // one, where the allocation succeeds.
     if (run.ExitCode == 0) {
       EXPECT_EQ(run.Output, "");
-      inputs.ExpectPicturesBefore(inputs.FrameCount());
+      inputs.ExpectPictures(inputs.FrameCount(), false);
     } else {
       ExpectReport(run, "EOutOfMemory", "Out of memory");
-      inputs.ExpectPicturesBefore(inputs.PicturesWritten());
+      inputs.ExpectPicturesOfAnUnfinishedRun();
     }
     EXPECT_EQ(OpenDescriptors(), descriptors);
   }
@@ -252,14 +268,23 @@ Bytes ManyFrames() {
   return SpriteFile(255, 255, frames);
 }
 
+// Pictures of an earlier run, longer and shorter than those written over them.
+const std::vector<Bytes> EarlierPictures = {Bytes(200, 0xA0), Bytes(10, 0xA1), Bytes(200, 0xA2)};
+
 TEST(SystemFaults, EveryCallOfARunFailedInTurn) {
-  const std::size_t calls = FailEveryCall(FewFrames, false);
+  const std::size_t calls = FailEveryCall(FewFrames, {}, false);
   EXPECT_GT(calls, 0u);
   std::cout << "a run of three frames makes " << calls << " calls to the system\n";
 }
 
+TEST(SystemFaults, EveryCallOfARunOverEarlierPicturesFailedInTurn) {
+  const std::size_t calls = FailEveryCall(FewFrames, EarlierPictures, false);
+  EXPECT_GT(calls, 0u);
+  std::cout << "a run of three frames over earlier pictures makes " << calls << " calls to the system\n";
+}
+
 TEST(SystemFaults, EveryCallOfARunOnSeveralThreadsFailedInTurn) {
-  const std::size_t calls = FailEveryCall(ManyFrames(), true);
+  const std::size_t calls = FailEveryCall(ManyFrames(), {}, true);
   EXPECT_GT(calls, 0u);
   std::cout << "a run of twelve frames on several threads makes " << calls << " calls to the system\n";
 }
@@ -278,13 +303,19 @@ TEST(AllocationFaults, ABitmapThatCannotHaveItsPixelsKeepsThePictureItHolds) {
 }
 
 TEST(AllocationFaults, EveryAllocationOfARunFailedInTurn) {
-  const std::size_t allocations = FailEveryAllocation(FewFrames);
+  const std::size_t allocations = FailEveryAllocation(FewFrames, {});
   EXPECT_GT(allocations, 0u);
   std::cout << "a run of three frames makes " << allocations << " allocations\n";
 }
 
+TEST(AllocationFaults, EveryAllocationOfARunOverEarlierPicturesFailedInTurn) {
+  const std::size_t allocations = FailEveryAllocation(FewFrames, EarlierPictures);
+  EXPECT_GT(allocations, 0u);
+  std::cout << "a run of three frames over earlier pictures makes " << allocations << " allocations\n";
+}
+
 TEST(AllocationFaults, EveryAllocationOfARunOnSeveralThreadsFailedInTurn) {
-  const std::size_t allocations = FailEveryAllocation(ManyFrames());
+  const std::size_t allocations = FailEveryAllocation(ManyFrames(), {});
   EXPECT_GT(allocations, 0u);
   std::cout << "a run of twelve frames on several threads makes " << allocations << " allocations\n";
 }

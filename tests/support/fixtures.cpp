@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <stdexcept>
 
@@ -63,7 +62,12 @@ void WriteFile(const fs::path& path, const Bytes& bytes) {
 Bytes ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path.string());
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // In one piece: byte by byte, the pictures of large canvases take long
+  // under the sanitizers.
+  Bytes bytes(fs::file_size(path));
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+    throw std::runtime_error("cannot read " + path.string());
+  return bytes;
 }
 
 static std::int32_t GetI32(const Bytes& file, std::size_t at) {

@@ -17,6 +17,7 @@ int __real_stat(const char* name, struct stat* info);
 int __real_open(const char* name, int flags, ...);
 int __real_fstat(int fd, struct stat* info);
 int __real_ftruncate(int fd, off_t size);
+off_t __real_lseek(int fd, off_t offset, int whence);
 ssize_t __real_pread(int fd, void* buffer, size_t size, off_t position);
 ssize_t __real_writev(int fd, const iovec* pieces, int count);
 int __real_close(int fd);
@@ -122,6 +123,10 @@ int __wrap_fstat(int fd, struct stat* info) {
 
 int __wrap_ftruncate(int fd, off_t size) {
   return Fails(Call::Ftruncate, fd) ? Failing(EIO, -1) : __real_ftruncate(fd, size);
+}
+
+off_t __wrap_lseek(int fd, off_t offset, int whence) {
+  return Fails(Call::Seek, fd) ? Failing(EIO, off_t{-1}) : __real_lseek(fd, offset, whence);
 }
 
 ssize_t __wrap_pread(int fd, void* buffer, size_t size, off_t position) {
