@@ -3,7 +3,8 @@
 // every one that a run makes. After each, the run must have reported that
 // failure as the tool reports it, or have ignored it where the tool rightly
 // does, and the folder must hold the pictures before the failing one byte
-// for byte, nothing of that one and no stray file.
+// for byte, that one absent or as it was before the run, those after it as
+// they were, and no stray file.
 
 #include <gtest/gtest.h>
 
@@ -229,7 +230,7 @@ std::size_t FailEveryCall(const Bytes& sprite, std::vector<Bytes> earlier, bool 
 
 // Fails every allocation that a run of `sprite` makes, in turn; returns how
 // many a run makes.
-std::size_t FailEveryAllocation(const Bytes& sprite, std::vector<Bytes> earlier) {
+std::size_t FailEveryAllocation(const Bytes& sprite, std::vector<Bytes> earlier, bool threaded) {
   Inputs inputs(sprite, std::move(earlier));
   std::size_t allocations = 0;
   const ToolRun reference =
@@ -241,9 +242,9 @@ std::size_t FailEveryAllocation(const Bytes& sprite, std::vector<Bytes> earlier)
   for (std::size_t number = 1; number <= allocations; ++number) {
     SCOPED_TRACE("allocation " + std::to_string(number));
     const ToolRun run = inputs.Run([&] { faults::ArmAllocations(number); }, [] { faults::DisarmAllocations(); });
-    // A thread that runs out of memory leaves its frame to be written one by
-    // one, where the allocation succeeds.
-    if (run.ExitCode == 0) {
+    // A helper thread that runs out of memory leaves its frame to be written
+    // one by one, where the allocation succeeds.
+    if (threaded && run.ExitCode == 0) {
       EXPECT_EQ(run.Output, "");
       inputs.ExpectPictures(inputs.FrameCount(), false);
     } else {
@@ -303,19 +304,19 @@ TEST(AllocationFaults, ABitmapThatCannotHaveItsPixelsKeepsThePictureItHolds) {
 }
 
 TEST(AllocationFaults, EveryAllocationOfARunFailedInTurn) {
-  const std::size_t allocations = FailEveryAllocation(FewFrames, {});
+  const std::size_t allocations = FailEveryAllocation(FewFrames, {}, false);
   EXPECT_GT(allocations, 0u);
   std::cout << "a run of three frames makes " << allocations << " allocations\n";
 }
 
 TEST(AllocationFaults, EveryAllocationOfARunOverEarlierPicturesFailedInTurn) {
-  const std::size_t allocations = FailEveryAllocation(FewFrames, EarlierPictures);
+  const std::size_t allocations = FailEveryAllocation(FewFrames, EarlierPictures, false);
   EXPECT_GT(allocations, 0u);
   std::cout << "a run of three frames over earlier pictures makes " << allocations << " allocations\n";
 }
 
 TEST(AllocationFaults, EveryAllocationOfARunOnSeveralThreadsFailedInTurn) {
-  const std::size_t allocations = FailEveryAllocation(ManyFrames(), {});
+  const std::size_t allocations = FailEveryAllocation(ManyFrames(), {}, true);
   EXPECT_GT(allocations, 0u);
   std::cout << "a run of twelve frames on several threads makes " << allocations << " allocations\n";
 }
