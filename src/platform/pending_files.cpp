@@ -1,6 +1,7 @@
 #include "platform/pending_files.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -27,11 +28,12 @@ Lists& Every() {
 
 List& Mine() {
   thread_local List& mine = [&]() -> List& {
-    List& list = *new List;
+    // Owned here until the lists hold it, in case memory runs out between.
+    auto list = std::make_unique<List>();
     Lists& every = Every();
     const std::lock_guard hold(every.Lock);
-    every.All.push_back(&list);
-    return list;
+    every.All.push_back(list.get());
+    return *list.release();
   }();
   return mine;
 }
