@@ -232,6 +232,10 @@ std::size_t FailEveryCall(const Bytes& sprite, std::vector<Bytes> earlier, bool 
 // many a run makes.
 std::size_t FailEveryAllocation(const Bytes& sprite, std::vector<Bytes> earlier, bool threaded) {
   Inputs inputs(sprite, std::move(earlier));
+  // The first run in a process also makes what the process keeps for good
+  // (the list of the files that a thread is writing); the count is of the
+  // runs after it.
+  inputs.Run([] {}, [] {});
   std::size_t allocations = 0;
   const ToolRun reference =
       inputs.Run([] { faults::ArmAllocations(0); }, [&] { allocations = faults::DisarmAllocations(); });
