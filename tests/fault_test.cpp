@@ -276,22 +276,27 @@ Bytes ManyFrames() {
 // Pictures of an earlier run, longer and shorter than those written over them.
 const std::vector<Bytes> EarlierPictures = {Bytes(200, 0xA0), Bytes(10, 0xA1), Bytes(200, 0xA2)};
 
+// The runs whose every call and allocation are failed in turn.
+struct FaultRun {
+  const char* what;
+  Bytes sprite;
+  std::vector<Bytes> earlier;  // pictures of an earlier run, frame by frame
+  bool threaded;
+};
+
+std::vector<FaultRun> FaultRuns() {
+  return {{"a run of three frames", FewFrames, {}, false},
+          {"a run of three frames over earlier pictures", FewFrames, EarlierPictures, false},
+          {"a run of twelve frames on several threads", ManyFrames(), {}, true}};
+}
+
 TEST(SystemFaults, EveryCallOfARunFailedInTurn) {
-  const std::size_t calls = FailEveryCall(FewFrames, {}, false);
-  EXPECT_GT(calls, 0u);
-  std::cout << "a run of three frames makes " << calls << " calls to the system\n";
-}
-
-TEST(SystemFaults, EveryCallOfARunOverEarlierPicturesFailedInTurn) {
-  const std::size_t calls = FailEveryCall(FewFrames, EarlierPictures, false);
-  EXPECT_GT(calls, 0u);
-  std::cout << "a run of three frames over earlier pictures makes " << calls << " calls to the system\n";
-}
-
-TEST(SystemFaults, EveryCallOfARunOnSeveralThreadsFailedInTurn) {
-  const std::size_t calls = FailEveryCall(ManyFrames(), {}, true);
-  EXPECT_GT(calls, 0u);
-  std::cout << "a run of twelve frames on several threads makes " << calls << " calls to the system\n";
+  for (const FaultRun& run : FaultRuns()) {
+    SCOPED_TRACE(run.what);
+    const std::size_t calls = FailEveryCall(run.sprite, run.earlier, run.threaded);
+    EXPECT_GT(calls, 0u);
+    std::cout << run.what << " makes " << calls << " calls to the system\n";
+  }
 }
 
 // A thread that ran out of memory goes on with its canvas.
@@ -308,21 +313,12 @@ TEST(AllocationFaults, ABitmapThatCannotHaveItsPixelsKeepsThePictureItHolds) {
 }
 
 TEST(AllocationFaults, EveryAllocationOfARunFailedInTurn) {
-  const std::size_t allocations = FailEveryAllocation(FewFrames, {}, false);
-  EXPECT_GT(allocations, 0u);
-  std::cout << "a run of three frames makes " << allocations << " allocations\n";
-}
-
-TEST(AllocationFaults, EveryAllocationOfARunOverEarlierPicturesFailedInTurn) {
-  const std::size_t allocations = FailEveryAllocation(FewFrames, EarlierPictures, false);
-  EXPECT_GT(allocations, 0u);
-  std::cout << "a run of three frames over earlier pictures makes " << allocations << " allocations\n";
-}
-
-TEST(AllocationFaults, EveryAllocationOfARunOnSeveralThreadsFailedInTurn) {
-  const std::size_t allocations = FailEveryAllocation(ManyFrames(), {}, true);
-  EXPECT_GT(allocations, 0u);
-  std::cout << "a run of twelve frames on several threads makes " << allocations << " allocations\n";
+  for (const FaultRun& run : FaultRuns()) {
+    SCOPED_TRACE(run.what);
+    const std::size_t allocations = FailEveryAllocation(run.sprite, run.earlier, run.threaded);
+    EXPECT_GT(allocations, 0u);
+    std::cout << run.what << " makes " << allocations << " allocations\n";
+  }
 }
 
 }  // namespace
