@@ -290,14 +290,18 @@ std::vector<FaultRun> FaultRuns() {
           {"a run of twelve frames on several threads", ManyFrames(), {}, true}};
 }
 
-TEST(SystemFaults, EveryCallOfARunFailedInTurn) {
+// Fails every call or every allocation of each run in turn, as `failEvery`
+// does, and tells how many there were.
+void FailEachInTurn(std::size_t (*failEvery)(const Bytes&, std::vector<Bytes>, bool), const char* counted) {
   for (const FaultRun& run : FaultRuns()) {
     SCOPED_TRACE(run.what);
-    const std::size_t calls = FailEveryCall(run.sprite, run.earlier, run.threaded);
-    EXPECT_GT(calls, 0u);
-    std::cout << run.what << " makes " << calls << " calls to the system\n";
+    const std::size_t count = failEvery(run.sprite, run.earlier, run.threaded);
+    EXPECT_GT(count, 0u);
+    std::cout << run.what << " makes " << count << " " << counted << "\n";
   }
 }
+
+TEST(SystemFaults, EveryCallOfARunFailedInTurn) { FailEachInTurn(FailEveryCall, "calls to the system"); }
 
 // A thread that ran out of memory goes on with its canvas.
 TEST(AllocationFaults, ABitmapThatCannotHaveItsPixelsKeepsThePictureItHolds) {
@@ -312,13 +316,6 @@ TEST(AllocationFaults, ABitmapThatCannotHaveItsPixelsKeepsThePictureItHolds) {
   EXPECT_EQ(bitmap.Bits().size(), 4u * 3 * 2);
 }
 
-TEST(AllocationFaults, EveryAllocationOfARunFailedInTurn) {
-  for (const FaultRun& run : FaultRuns()) {
-    SCOPED_TRACE(run.what);
-    const std::size_t allocations = FailEveryAllocation(run.sprite, run.earlier, run.threaded);
-    EXPECT_GT(allocations, 0u);
-    std::cout << run.what << " makes " << allocations << " allocations\n";
-  }
-}
+TEST(AllocationFaults, EveryAllocationOfARunFailedInTurn) { FailEachInTurn(FailEveryAllocation, "allocations"); }
 
 }  // namespace
