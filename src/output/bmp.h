@@ -14,7 +14,7 @@
 using BmpHeader = std::array<std::uint8_t, 14 + 40>;
 BmpHeader EncodeBmpHeader(const TBitmap& bitmap);
 
-// Creates the file as `mode` says (fmCreate empties an existing one) and
+// Creates the file as `mode` says (fmCreate replaces an existing one) and
 // writes the picture with one write: the header, then the rows. A bitmap
 // that holds no picture gives an empty file. A file that could not be
 // written whole is removed.

@@ -83,7 +83,8 @@ enum TFileMode { fmOpenRead, fmCreate, fmCreateNew };
 // - fmOpenRead opens an existing file for reading only and without sharing
 //   (EFOpenError), and reads it as a THandleStream; Handle() lends the open
 //   file to further readers.
-// - fmCreate creates or empties a picture file for writing (EFCreateError);
+// - fmCreate creates a picture file for writing, or replaces the one of that
+//   name (EFCreateError);
 //   fmCreateNew creates one only under a name that does not exist yet, and
 //   so can never destroy anything (EFCreateError for a name that exists).
 //   A created file is kept only once Close has succeeded: a stream destroyed
@@ -98,8 +99,8 @@ class TFileStream : public THandleStream {
   // Reading (fmOpenRead).
   os::Handle Handle() const { return File; }
 
-  // Writing (fmCreate, fmCreateNew): the pieces one after another; EWriteError unless the
-  // file takes every byte.
+  // Writing (fmCreate, fmCreateNew): the pieces one after another;
+  // EWriteError unless the file takes every byte.
   void WriteBuffer(std::initializer_list<os::Bytes> pieces);
   // Closes the file; a second call does nothing. For a created file,
   // EWriteError (and the file removed) if the system reports that the
