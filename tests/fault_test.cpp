@@ -189,10 +189,16 @@ int OpenDescriptors() {
 std::size_t FailEveryCall(const Bytes& sprite, std::vector<Bytes> earlier, bool threaded) {
   Inputs inputs(sprite, std::move(earlier));
   std::vector<CallMade> clean;
-  const ToolRun reference = inputs.Run([] { faults::Arm(0); }, [&] { clean = faults::Disarm(); });
-  EXPECT_EQ(reference.ExitCode, 0) << reference.Output;
+  bool helped = false;
+  // On a busy machine the other threads may start only once the calling one
+  // has taken every frame: the clean run is made again until they share the
+  // work, a few times at most.
+  for (int attempt = 0; attempt < 10 && (attempt == 0 || helped != threaded); ++attempt) {
+    const ToolRun reference = inputs.Run([] { faults::Arm(0); }, [&] { clean = faults::Disarm(); });
+    EXPECT_EQ(reference.ExitCode, 0) << reference.Output;
+    helped = std::any_of(clean.begin(), clean.end(), [](const CallMade& call) { return !call.ByArmingThread; });
+  }
   inputs.KeepPictures();
-  const bool helped = std::any_of(clean.begin(), clean.end(), [](const CallMade& call) { return !call.ByArmingThread; });
   EXPECT_EQ(helped, threaded) << "the run should be written by " << (threaded ? "several threads" : "one thread");
   const int descriptors = OpenDescriptors();
 
@@ -204,7 +210,14 @@ std::size_t FailEveryCall(const Bytes& sprite, std::vector<Bytes> earlier, bool 
       const ToolRun run = inputs.Run([&] { faults::Arm(number, how); }, [&] { calls = faults::Disarm(); });
       const auto failed = std::find_if(calls.begin(), calls.end(), [](const CallMade& call) { return call.Failed; });
       if (failed == calls.end()) {
-        ADD_FAILURE() << "call " << number << " was not made, of " << calls.size();
+        // Threads that share the frames otherwise make a few calls more or
+        // fewer: a run that made fewer failed nothing, and is a clean run.
+        if (threaded) {
+          EXPECT_EQ(run.ExitCode, 0) << run.Output;
+          inputs.ExpectPictures(inputs.FrameCount(), false);
+        } else {
+          ADD_FAILURE() << "call " << number << " was not made, of " << calls.size();
+        }
         continue;
       }
       SCOPED_TRACE("call " + std::to_string(number) + (how == Failure::Short ? " falling short" : " failing") +
