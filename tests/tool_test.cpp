@@ -147,7 +147,7 @@ TEST(Tool, AnInputThatCannotBeOpenedEndsTheRunBeforeAnyPicture) {
 
 TEST(Tool, ANameOf4000BytesIsUsedAsGiven) {
 #if defined(_WIN32)
-  GTEST_SKIP() << "Windows opens names of at most 259 bytes through its byte-string calls";
+  GTEST_SKIP() << "the tests reach no name of over 259 characters through std::filesystem here; see LongPaths";
 #endif
   const std::string name = LongName();
   ASSERT_EQ(name.size(), 4000u);
