@@ -58,11 +58,12 @@ bool WriteAll(Handle file, std::span<const Bytes> pieces);
 bool Close(Handle file);
 
 // A file from Create or CreateNew counts as being written until it is
-// closed: if the process is interrupted (Ctrl-C or SIGTERM, Ctrl+C or
-// Ctrl+Break in a Windows console), the files being written are discarded,
-// and the process ends as the interrupt ends it. On POSIX the end comes at
-// the next call that creates, writes or closes a file, or at
-// EndIfInterrupted, which the run calls as it ends.
+// closed: if the process is interrupted (Ctrl-C or SIGTERM; on Windows
+// Ctrl+C, Ctrl+Break, the console closing, logging off or shutting down),
+// the files being written are discarded, and the process ends as the
+// interrupt ends it. On POSIX the end comes at the next call that creates,
+// writes or closes a file, or at EndIfInterrupted, which the run calls as it
+// ends.
 void EndIfInterrupted();
 
 void Remove(const std::string& name);

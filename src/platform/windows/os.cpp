@@ -57,10 +57,10 @@ Handle OpenRead(const std::string& name) {
 }
 
 static Handle OpenForWriting(const std::string& name, DWORD disposition) {
-  // Shared for deletion only, so that an interrupt can remove the file
-  // while it is being written.
   const std::wstring wide = FileCallName(name);
   if (wide.empty()) return NoHandle;
+  // Shared for deletion only, so that an interrupt can remove the file
+  // while it is being written.
   const auto hold = pending::Hold();
   const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, disposition,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
