@@ -11,7 +11,7 @@
 #include "support/fixtures.h"
 #include "support/run_tool.h"
 #include "support/workspace.h"
-#if defined(__linux__)
+#if defined(__linux__) || defined(_WIN32)
 #include "support/small_disk.h"
 #endif
 
@@ -113,7 +113,7 @@ TEST(ParallelWriting, AnInterruptLeavesOnlyWholePictures) {
 }
 #endif
 
-#if defined(__linux__)
+#if defined(__linux__) || defined(_WIN32)
 // 1 MiB: some 120 pictures of 32 x 32, 8 KiB each on the disk.
 struct FullDiskOfSmallPictures : SmallDisk {
   FullDiskOfSmallPictures() : SmallDisk("1m") {}

@@ -18,7 +18,7 @@
 #include "support/fixtures.h"
 #include "support/run_tool.h"
 #include "support/workspace.h"
-#if defined(__linux__)
+#if defined(__linux__) || defined(_WIN32)
 #include "support/small_disk.h"
 #endif
 
@@ -147,7 +147,7 @@ TEST(Tool, AnInputThatCannotBeOpenedEndsTheRunBeforeAnyPicture) {
 
 TEST(Tool, ANameOf4000BytesIsUsedAsGiven) {
 #if defined(_WIN32)
-  GTEST_SKIP() << "Windows opens names of at most 259 bytes through its byte-string calls";
+  GTEST_SKIP() << "the tests reach no name of over 259 characters through std::filesystem here; see LongPaths";
 #endif
   const std::string name = LongName();
   ASSERT_EQ(name.size(), 4000u);
@@ -205,6 +205,7 @@ const struct UnwrittenPicture {
   std::vector<std::string> left;
 } UnwrittenPictures[] = {
     {"a picture of an earlier run", [](const fs::path& folder) { WriteFile(folder / "hero_0.bmp", Bytes(3, 1)); }, {}},
+#if !defined(_WIN32)  // where links need no special right
     // The link stays; the file written through it goes.
     {"a symbolic link",
      [](const fs::path& folder) {
@@ -213,6 +214,7 @@ const struct UnwrittenPicture {
        fs::create_symlink("kept/hero_0.bmp", folder / "hero_0.bmp");
      },
      {"hero_0.bmp", "kept"}},
+#endif
     // The other name keeps the file, emptied.
     {"a hard link",
      [](const fs::path& folder) {
@@ -357,7 +359,9 @@ TEST(Tool, NamesTheModuleByTheFileThatALinkLeadsTo) {
     ExpectReport(run, "EFOpenError", "Cannot open file nope.pal", c.module);
   }
 }
+#endif
 
+#if defined(__linux__) || defined(_WIN32)
 // 64 KiB: the three inputs and two pictures of 20,054 bytes fill it.
 struct FullDisk : SmallDisk {
   FullDisk() : SmallDisk("64k") {}

@@ -20,7 +20,9 @@ inline constexpr Handle NoHandle = -1;
 // watched for (below).
 void SetUpProcess();
 
-// The program's arguments, argument 0 being the program itself.
+// The program's arguments, argument 0 being the program itself. Names are
+// as the system gives them on POSIX, bytes, and UTF-8 on Windows, whose
+// file calls take any name of any length that way.
 std::vector<std::string> Arguments(int argc, char** argv);
 
 // Opens an existing regular file for reading only, denying other processes
@@ -56,11 +58,12 @@ bool WriteAll(Handle file, std::span<const Bytes> pieces);
 bool Close(Handle file);
 
 // A file from Create or CreateNew counts as being written until it is
-// closed: if the process is interrupted (Ctrl-C or SIGTERM, Ctrl+C or
-// Ctrl+Break in a Windows console), the files being written are discarded,
-// and the process ends as the interrupt ends it. On POSIX the end comes at
-// the next call that creates, writes or closes a file, or at
-// EndIfInterrupted, which the run calls as it ends.
+// closed: if the process is interrupted (Ctrl-C or SIGTERM; on Windows
+// Ctrl+C, Ctrl+Break, the console closing, logging off or shutting down),
+// the files being written are discarded, and the process ends as the
+// interrupt ends it. On POSIX the end comes at the next call that creates,
+// writes or closes a file, or at EndIfInterrupted, which the run calls as it
+// ends.
 void EndIfInterrupted();
 
 void Remove(const std::string& name);
@@ -79,10 +82,18 @@ void WriteStderrLine(std::string_view line);
 // The path of the running executable, or empty if it cannot be told.
 std::string ExecutablePath();
 
-// Whether `byte` starts a character of two bytes in the names that the
-// system gives and takes: never on POSIX, where a name is bytes; on Windows,
-// by the process's ANSI code page, whose double-byte ones (932, 936, 949,
-// 950) have second bytes such as 0x5C, the byte of "\".
+// The tool's text, names included, as the failure report writes it: on
+// POSIX unchanged; on Windows in the process's ANSI code page, as the report
+// has always been, with "?" for a character that the code page lacks.
+#if defined(_WIN32)
+std::string ReportText(std::string_view text);
+#else
+inline std::string ReportText(std::string_view text) { return std::string(text); }
+#endif
+
+// Whether `byte` starts a character of two bytes in ReportText's text: never
+// on POSIX; on Windows, by the process's ANSI code page, whose double-byte
+// ones (932, 936, 949, 950) have second bytes such as 0x5C, the byte of "\".
 bool IsLeadByte(std::uint8_t byte);
 
 // The characters that end the name of a folder in a path: "/" on POSIX,

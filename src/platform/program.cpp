@@ -19,7 +19,12 @@ std::string_view BaseName(std::string_view path) {
 void Report(const Exception& failure) {
   std::string module = os::ExecutablePath();
   if (module.empty()) module = ParamStr(0);
-  const std::string text = FailureReport(failure, BaseName(module), os::CodeOffset(failure.RaisedAt));
+  // Cut to its file's name in the report's text, which is read by its
+  // characters.
+  module = os::ReportText(module);
+  Exception shown = failure;
+  shown.Message = os::ReportText(failure.Message);
+  const std::string text = FailureReport(shown, BaseName(module), os::CodeOffset(failure.RaisedAt));
   os::WriteStdout(text.data(), text.size());
 }
 

@@ -2,16 +2,22 @@
 
 #include <charconv>
 
-#include "platform/os.h"
-
 std::string IntToStr(int value) {
   char digits[16];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
   return {digits, end};
 }
 
+namespace {
+
+// In UTF-8, and in the bytes of a POSIX name, no byte of a character of
+// several is one of those that end a name's parts.
+bool NoLeadByte(std::uint8_t) { return false; }
+
+}  // namespace
+
 std::string ChangeFileExt(std::string_view name, std::string_view extension) {
-  const auto dot = FindLastOf(name, ".\\/:", os::IsLeadByte);
+  const auto dot = FindLastOf(name, ".\\/:", NoLeadByte);
   const auto stem = dot != std::string_view::npos && name[dot] == '.' ? name.substr(0, dot) : name;
   std::string result;
   result.reserve(stem.size() + extension.size());

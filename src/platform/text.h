@@ -8,7 +8,7 @@ std::string IntToStr(int value);
 
 // Replaces the extension of a file name, the part from its last "." that
 // stands after the last "\", "/" and ":", or appends `extension` to a name
-// that has none. The name is read by characters of the system's names.
+// that has none. The name is UTF-8 on Windows, bytes on POSIX.
 std::string ChangeFileExt(std::string_view name, std::string_view extension);
 
 // The position in `text` of its last character that is one of the one-byte

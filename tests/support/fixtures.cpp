@@ -96,9 +96,11 @@ std::vector<std::string> FolderNames(const fs::path& folder) {
   return names;
 }
 
-TempFolder::TempFolder() {
+TempFolder::TempFolder() : TempFolder(fs::temp_directory_path()) {}
+
+TempFolder::TempFolder(const fs::path& parent) {
   std::random_device random;
-  Folder = fs::temp_directory_path() / ("spr2bmp-test-" + std::to_string(random()));
+  Folder = parent / ("spr2bmp-test-" + std::to_string(random()));
   fs::create_directories(Folder);
 }
 

@@ -47,6 +47,8 @@ std::vector<std::string> FolderNames(const std::filesystem::path& folder);
 class TempFolder {
  public:
   TempFolder();
+  // Inside `parent` rather than the system's folder for temporary files.
+  explicit TempFolder(const std::filesystem::path& parent);
   ~TempFolder();
   const std::filesystem::path& Path() const { return Folder; }
 

@@ -28,7 +28,11 @@ ToolRun RunTool(const std::vector<std::string>& arguments, const std::filesystem
 ToolRun RunToolCopy(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                     const std::filesystem::path& folder);
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+// Runs the built spr2bmp as RunTool does, with arguments of any characters,
+// as a program that starts it through CreateProcessW gives them.
+ToolRun RunTool(const std::vector<std::wstring>& arguments, const std::filesystem::path& folder);
+#else
 // Runs the built spr2bmp as RunTool does, and sends it `signal` as soon as
 // the file `once` exists.
 ToolRun RunToolInterrupted(const std::vector<std::string>& arguments, const std::filesystem::path& folder,

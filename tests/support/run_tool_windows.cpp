@@ -18,13 +18,8 @@ std::string ReadToEnd(HANDLE pipe) {
   return text;
 }
 
-}  // namespace
-
-ToolRun RunToolCopy(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                    const std::filesystem::path& folder) {
-  // The tool is started from another folder, so its name must not depend on
-  // the current one.
-  ChildProcess child = StartChild(std::filesystem::absolute(program), arguments, folder);
+// Reads the child's output and waits for it to end.
+ToolRun Finish(ChildProcess child) {
   // One after the other: the tool writes at most a line to standard error,
   // far less than a pipe holds, so it never waits for it to be read.
   ToolRun run{-1, ReadToEnd(child.Output), ReadToEnd(child.Errors), 0};
@@ -34,6 +29,19 @@ ToolRun RunToolCopy(const std::filesystem::path& program, const std::vector<std:
     run.PeakResidentKiB = static_cast<long>(memory.PeakWorkingSetSize / 1024);
   run.ExitCode = EndChild(child);
   return run;
+}
+
+}  // namespace
+
+ToolRun RunToolCopy(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                    const std::filesystem::path& folder) {
+  // The tool is started from another folder, so its name must not depend on
+  // the current one.
+  return Finish(StartChild(std::filesystem::absolute(program), arguments, folder));
+}
+
+ToolRun RunTool(const std::vector<std::wstring>& arguments, const std::filesystem::path& folder) {
+  return Finish(StartChild(std::filesystem::absolute(SPR2BMP_PATH), arguments, folder));
 }
 
 ToolRun RunTool(const std::vector<std::string>& arguments, const std::filesystem::path& folder,

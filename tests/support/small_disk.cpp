@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+std::filesystem::path SmallDisk::Parent(const char*) { return std::filesystem::temp_directory_path(); }
+
 void SmallDisk::SetUp() {
   if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs to fill needs root";
   if (mount("tmpfs", Disk.Path().c_str(), "tmpfs", 0, ("size=" + std::string(Size)).c_str()) != 0)

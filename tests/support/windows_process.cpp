@@ -11,37 +11,41 @@ void MakePipe(HANDLE& read, HANDLE& write, bool childReads) {
   SetHandleInformation(childReads ? write : read, HANDLE_FLAG_INHERIT, 0);
 }
 
-// The name as the byte-string calls take it, in the ANSI code page; the
-// path's own string() gives UTF-8.
-std::string AnsiName(const std::filesystem::path& path) {
-  const std::wstring wide = path.wstring();
-  const int size = static_cast<int>(wide.size());
-  std::string name(WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr), '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), size, name.data(), static_cast<int>(name.size()), nullptr, nullptr);
-  return name;
+// Text in the ANSI code page as Windows reads it for the byte-string calls.
+std::wstring FromAnsi(const std::string& text) {
+  const int size = static_cast<int>(text.size());
+  std::wstring wide(MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), static_cast<int>(wide.size()));
+  return wide;
 }
 
 }  // namespace
 
 ChildProcess StartChild(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                         const std::filesystem::path& folder) {
-  std::string commandLine = "\"" + AnsiName(program) + "\"";
-  for (const std::string& argument : arguments) commandLine += " \"" + argument + "\"";
+  std::vector<std::wstring> wide;
+  for (const std::string& argument : arguments) wide.push_back(FromAnsi(argument));
+  return StartChild(program, wide, folder);
+}
+
+ChildProcess StartChild(const std::filesystem::path& program, const std::vector<std::wstring>& arguments,
+                        const std::filesystem::path& folder) {
+  std::wstring commandLine = L"\"" + program.wstring() + L"\"";
+  for (const std::wstring& argument : arguments) commandLine += L" \"" + argument + L"\"";
 
   HANDLE inRead, inWrite, outRead, outWrite, errRead, errWrite;
   MakePipe(inRead, inWrite, true);
   MakePipe(outRead, outWrite, false);
   MakePipe(errRead, errWrite, false);
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = inRead;
   startup.hStdOutput = outWrite;
   startup.hStdError = errWrite;
   PROCESS_INFORMATION started{};
-  const std::string workingFolder = AnsiName(folder);
-  const BOOL ok = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                 workingFolder.c_str(), &startup, &started);
+  const BOOL ok = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                 folder.wstring().c_str(), &startup, &started);
   CloseHandle(inRead);
   CloseHandle(outWrite);
   CloseHandle(errWrite);
@@ -49,7 +53,7 @@ ChildProcess StartChild(const std::filesystem::path& program, const std::vector<
     CloseHandle(inWrite);
     CloseHandle(outRead);
     CloseHandle(errRead);
-    throw std::runtime_error("cannot start " + commandLine);
+    throw std::runtime_error("cannot start " + program.string());
   }
   CloseHandle(started.hThread);
   return {started.hProcess, inWrite, outRead, errRead};

@@ -17,7 +17,11 @@ struct ChildProcess {
 
 // Starts `program` in `folder`. Each argument is put between double quotes,
 // which keeps its blanks for both the C runtime's and the tool's splitting.
+// Arguments of bytes are in the ANSI code page, as a program that starts
+// another through CreateProcessA gives them.
 ChildProcess StartChild(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                        const std::filesystem::path& folder);
+ChildProcess StartChild(const std::filesystem::path& program, const std::vector<std::wstring>& arguments,
                         const std::filesystem::path& folder);
 
 // Closes the child's standard input, output and error and waits for it to end;

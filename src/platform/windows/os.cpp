@@ -6,6 +6,9 @@
 
 #include "platform/command_line.h"
 #include "platform/pending_files.h"
+#include "platform/windows/console_events.h"
+#include "platform/windows/file_names.h"
+#include "platform/windows/utf16.h"
 
 namespace os {
 
@@ -30,16 +33,20 @@ bool WriteHandle(HANDLE file, const void* data, std::size_t size) {
 }  // namespace
 
 std::vector<std::string> Arguments(int, char**) {
-  // The runtime's argv follows other quoting rules; the tool splits the
-  // command line itself.
-  return SplitCommandLine(::GetCommandLineA());
+  // The runtime's argv follows other quoting rules, and holds names in the
+  // ANSI code page, approximated where a character is not in it; the tool
+  // splits the command line itself, as typed.
+  return SplitCommandLine(ToUtf8(::GetCommandLineW()));
 }
 
 Handle OpenRead(const std::string& name) {
   // Share mode 0: while the tool holds an input, no other process opens it,
   // and an input that another process holds cannot be opened. A folder is
-  // refused by CreateFileA itself; devices such as NUL by the type check.
-  const HANDLE file = ::CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+  // refused by CreateFileW itself; pipes and devices by their names, and
+  // anything else that is not on a disk by the type check.
+  const std::wstring wide = FileCallName(name);
+  if (wide.empty()) return NoHandle;
+  const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return NoHandle;
   if (::GetFileType(file) != FILE_TYPE_DISK) {
@@ -50,10 +57,12 @@ Handle OpenRead(const std::string& name) {
 }
 
 static Handle OpenForWriting(const std::string& name, DWORD disposition) {
+  const std::wstring wide = FileCallName(name);
+  if (wide.empty()) return NoHandle;
   // Shared for deletion only, so that an interrupt can remove the file
   // while it is being written.
   const auto hold = pending::Hold();
-  const HANDLE file = ::CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, disposition,
+  const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, disposition,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return NoHandle;
   try {
@@ -102,11 +111,17 @@ bool Close(Handle file) {
   return ::CloseHandle(ToWin(file)) != 0;
 }
 
-// The console runs this in a thread of its own. Files removed while open go
-// when the process ends, which the default handler, next in line, makes
-// happen.
-static BOOL WINAPI OnConsoleEvent(DWORD event) {
-  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) pending::DiscardAllAndHold();
+// Files removed while open go when the process ends, which the default
+// handler makes happen.
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      pending::DiscardAllAndHold();
+  }
   return FALSE;
 }
 
@@ -117,15 +132,16 @@ void SetUpProcess() { ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
 // The console's handler ends the process itself.
 void EndIfInterrupted() {}
 
-void Remove(const std::string& name) { ::DeleteFileA(name.c_str()); }
+void Remove(const std::string& name) { ::DeleteFileW(FileCallName(name).c_str()); }
 
 void Discard(const std::string& name) {
   // Emptied first, so that another hard link to the file keeps no partial
   // picture.
-  const HANDLE file = ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+  const std::wstring wide = FileCallName(name);
+  const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
-  ::DeleteFileA(name.c_str());
+  ::DeleteFileW(wide.c_str());
 }
 
 void WriteStdout(const void* data, std::size_t size) {
@@ -140,15 +156,28 @@ void WriteStderrLine(std::string_view line) {
 }
 
 std::string ExecutablePath() {
-  std::string path(MAX_PATH, '\0');
+  std::wstring path(MAX_PATH, L'\0');
   while (true) {
-    const DWORD n = ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (n == 0) return {};
-    if (n < path.size()) return path.substr(0, n);
+    if (n < path.size()) return ToUtf8(std::wstring_view(path).substr(0, n));
     // The name was cut to fit; Windows paths end at 32767 characters.
     if (path.size() > 32768) return {};
     path.resize(path.size() * 2);
   }
+}
+
+std::string ReportText(std::string_view text) {
+  // A character that the code page lacks is shown as "?", never as a
+  // character that the system takes for a near one ("a" for a full-width
+  // one), which would name another file. The UTF-8 code page takes no flag.
+  const std::wstring wide = ToUtf16(text);
+  const UINT page = ::GetACP();
+  const DWORD flags = page == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  const int size = static_cast<int>(wide.size());
+  std::string bytes(::WideCharToMultiByte(page, flags, wide.data(), size, nullptr, 0, nullptr, nullptr), '\0');
+  ::WideCharToMultiByte(page, flags, wide.data(), size, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr);
+  return bytes;
 }
 
 bool IsLeadByte(std::uint8_t byte) { return ::IsDBCSLeadByteEx(CP_ACP, byte) != 0; }

@@ -1,0 +1,37 @@
+// Every console event that ends the process discards the files being
+// written. Windows sends only Ctrl+C and Ctrl+Break on request, and Wine
+// sends no other, so a program of the tool's own code takes each event as
+// the console would hand it over.
+
+#include <gtest/gtest.h>
+
+#include "support/fixtures.h"
+#include "support/windows_process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(ConsoleEvents, ThatEndTheProcessDiscardTheFilesBeingWritten) {
+  const struct {
+    DWORD event;
+    const char* what;
+  } cases[] = {
+      {CTRL_C_EVENT, "Ctrl+C"},
+      {CTRL_BREAK_EVENT, "Ctrl+Break"},
+      {CTRL_CLOSE_EVENT, "the console closing"},
+      {CTRL_LOGOFF_EVENT, "logging off"},
+      {CTRL_SHUTDOWN_EVENT, "shutting down"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    ChildProcess child = StartChild(fs::absolute(END_BY_CONSOLE_EVENT_PATH),
+                                    {std::to_string(c.event), fs::absolute(folder.Path()).string()}, folder.Path());
+    EXPECT_EQ(static_cast<DWORD>(EndChild(child)), static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+    EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"done.bmp"});
+    EXPECT_EQ(ReadFile(folder.Path() / "done.bmp").size(), 54u);
+  }
+}
+
+}  // namespace
