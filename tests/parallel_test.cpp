@@ -19,8 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string PictureName(int frame) { return "hero_" + std::to_string(frame) + ".bmp"; }
-
 // `count` frames of random blocks, anywhere on a canvas of `side` x `side`:
 // enough work for the tool to write with several threads.
 Bytes RandomFrames(int count, std::uint8_t side) {
