@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::array<TColor, 256> colors;
   TMemoryStream lowStream(low), highStream(high), sprite(rest);
-  LoadPalette(lowStream, std::span(colors).first<PaletteColors>());
-  LoadPalette(highStream, std::span(colors).last<PaletteColors>());
+  ReadPaletteRecords(lowStream, std::span(colors).first<PaletteColors>());
+  ReadPaletteRecords(highStream, std::span(colors).last<PaletteColors>());
   MakeIndexZeroSeeThrough(colors);
   const SpriteHeader header = ReadHeader(sprite);
   // Records that lie wholly past the end of the file all read as zeros and
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t work = 0;  // canvas pixels and block bytes so far
 
   TBitmap canvas;
-  canvas.Canvas.Brush.Color = clFuchsia;
+  canvas.Canvas.Brush.Color = BackgroundColor;
   const std::uint32_t width = header.CanvasWidth, height = header.CanvasHeight;
   for (std::size_t frame = 0; frame < directory.size() && work < WorkPerInput; ++frame) {
     const FrameEntry& entry = directory[frame];

@@ -12,6 +12,7 @@
 #include "support/expect_report.h"
 #include "support/fixtures.h"
 #include "support/run_tool.h"
+#include "support/workspace.h"
 
 namespace fs = std::filesystem;
 
@@ -23,8 +24,6 @@ class CodePage932 : public ::testing::Test {
     if (GetACP() != 932)
       GTEST_SKIP() << "names are read in code page " << GetACP() << " here, not 932; Wine reads them in 932"
                    << " with LANG=ja_JP.UTF-8 where the system has that locale";
-    WriteFile(Folder.Path() / "low.pal", RampPalette(1));
-    WriteFile(Folder.Path() / "high.pal", RampPalette(2));
   }
 
   std::vector<std::wstring> Names() const {
@@ -38,7 +37,7 @@ class CodePage932 : public ::testing::Test {
 };
 
 TEST_F(CodePage932, ASecondByte5CEndsNoFolderName) {
-  WriteFile(Folder.Path() / L"a.b\u8868", SpriteFile(1, 1, {{0, 0, 1, 1, {7}}, {0, 0, 1, 1, {9}}}));
+  WriteInputs(Folder.Path(), SpriteFile(1, 1, {{0, 0, 1, 1, {7}}, {0, 0, 1, 1, {9}}}), L"a.b\u8868");
   const ToolRun run = RunTool({"a.b\x95\x5C", "low.pal", "high.pal"}, Folder.Path());
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Output, "");

@@ -21,6 +21,8 @@
 #include "support/expect_report.h"
 #include "support/fixtures.h"
 #include "support/system_faults.h"
+#include "support/three_frames.h"
+#include "support/workspace.h"
 
 namespace fs = std::filesystem;
 
@@ -42,7 +44,7 @@ class Inputs {
 
   // The path of input `name` in the folder of the runs.
   std::string Name(const std::string& name) const { return (Runs.Path() / name).string(); }
-  std::string Picture(int frame) const { return Name("hero_" + std::to_string(frame) + ".bmp"); }
+  std::string Picture(int frame) const { return Name(PictureName(frame)); }
   int FrameCount() const { return Frames; }
 
   // A run in an emptied folder holding the inputs and the earlier pictures,
@@ -50,9 +52,7 @@ class Inputs {
   ToolRun Run(const std::function<void()>& arm, const std::function<void()>& disarm) const {
     fs::remove_all(Runs.Path());
     fs::create_directories(Runs.Path());
-    WriteFile(Name("low.pal"), RampPalette(1));
-    WriteFile(Name("high.pal"), RampPalette(2));
-    WriteFile(Name("hero.spr"), Sprite);
+    WriteInputs(Runs.Path(), Sprite);
     for (std::size_t frame = 0; frame < Earlier.size(); ++frame) WriteFile(Picture(frame), Earlier[frame]);
     std::vector<char*> argv;
     for (const std::string& argument : Arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -77,7 +77,7 @@ class Inputs {
   void ExpectPictures(int written, bool failingKept) const {
     std::vector<std::string> names{"hero.spr", "high.pal", "low.pal"};
     for (int frame = 0; frame < Frames; ++frame) {
-      const std::string picture = "hero_" + std::to_string(frame) + ".bmp";
+      const std::string picture = PictureName(frame);
       const bool earlier = static_cast<std::size_t>(frame) < Earlier.size();
       if (frame < written) {
         names.push_back(picture);
@@ -273,12 +273,6 @@ std::size_t FailEveryAllocation(const Bytes& sprite, std::vector<Bytes> earlier,
   return allocations;
 }
 
-// Three small frames: the tool writes them on one thread, so every run
-// makes the same calls in the same order.
-const Bytes FewFrames = SpriteFile(3, 2, {{0, 0, 3, 2, {1, 130, 0, 127, 255, 5}},
-                                          {1, 1, 0, 2, {}},
-                                          {2, 1, 2, 1, {200, 3}}});
-
 // Frames of 255 x 255, enough of them for several threads.
 Bytes ManyFrames() {
   std::vector<Frame> frames;
@@ -298,8 +292,10 @@ struct FaultRun {
 };
 
 std::vector<FaultRun> FaultRuns() {
-  return {{"a run of three frames", FewFrames, {}, false},
-          {"a run of three frames over earlier pictures", FewFrames, EarlierPictures, false},
+  // The tool writes ThreeFrames on one thread, so each of its runs makes the
+  // same calls in the same order.
+  return {{"a run of three frames", ThreeFrames, {}, false},
+          {"a run of three frames over earlier pictures", ThreeFrames, EarlierPictures, false},
           {"a run of twelve frames on several threads", ManyFrames(), {}, true}};
 }
 

@@ -11,11 +11,11 @@ std::array<TColor, PaletteColors> Load(const std::vector<std::uint8_t>& file) {
   std::array<TColor, PaletteColors> colors;
   colors.fill(0xDEADBEEF);
   TMemoryStream stream(file);
-  LoadPalette(stream, colors);
+  ReadPaletteRecords(stream, colors);
   return colors;
 }
 
-TEST(LoadPalette, ScalesSixBitLevelsByFourAndAddsTheChannels) {
+TEST(ReadPaletteRecords, ScalesSixBitLevelsByFourAndAddsTheChannels) {
   const struct {
     std::uint8_t red, green, blue;
     TColor color;
@@ -34,14 +34,14 @@ TEST(LoadPalette, ScalesSixBitLevelsByFourAndAddsTheChannels) {
   for (std::size_t k = 0; k < std::size(cases); ++k) EXPECT_EQ(colors[k], cases[k].color) << "record " << k;
 }
 
-TEST(LoadPalette, ReadsOnlyTheFirst128Records) {
+TEST(ReadPaletteRecords, ReadsOnlyTheFirst128Records) {
   std::vector<std::uint8_t> file(384 + 30);
   for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<std::uint8_t>(i % 61);
   const std::vector<std::uint8_t> first384(file.begin(), file.begin() + 384);
   EXPECT_EQ(Load(file), Load(first384));
 }
 
-TEST(LoadPalette, LevelsThatAShortFileDoesNotHoldAreZero) {
+TEST(ReadPaletteRecords, LevelsThatAShortFileDoesNotHoldAreZero) {
   const auto colors = Load({10, 20, 30, 40});
   EXPECT_EQ(colors[0], TColor{10 * 4 + 20 * 1024 + 30 * 262144});
   EXPECT_EQ(colors[1], TColor{40 * 4});

@@ -19,8 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string PictureName(int frame) { return "hero_" + std::to_string(frame) + ".bmp"; }
-
 // `count` frames of random blocks, anywhere on a canvas of `side` x `side`:
 // enough work for the tool to write with several threads.
 Bytes RandomFrames(int count, std::uint8_t side) {
@@ -36,6 +34,7 @@ Bytes RandomFrames(int count, std::uint8_t side) {
   return SpriteFile(side, side, frames);
 }
 
+#if !defined(_WIN32)  // for the tests of interrupts and of a full disk
 // The pictures that a run wrote, by name, and the other names in the folder.
 struct Outcome {
   std::vector<std::string> Names;
@@ -50,6 +49,7 @@ Outcome OutcomeIn(const fs::path& folder, int frames) {
   }
   return outcome;
 }
+#endif
 
 // The names of a folder after a run that wrote frames [0, written) and
 // left `others` as they were.

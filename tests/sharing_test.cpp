@@ -6,6 +6,7 @@
 #include "support/fixtures.h"
 #include "support/held_file.h"
 #include "support/run_tool.h"
+#include "support/workspace.h"
 
 namespace {
 
@@ -25,9 +26,7 @@ TEST(Tool, AnInputThatAnotherProcessHoldsCannotBeOpened) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.held << " shared as " << c.shareMode);
     TempFolder folder;
-    WriteFile(folder.Path() / "low.pal", RampPalette(1));
-    WriteFile(folder.Path() / "high.pal", RampPalette(2));
-    WriteFile(folder.Path() / "hero.spr", SpriteFile(1, 1, {{0, 0, 1, 1, {7}}}));
+    WriteInputs(folder.Path(), SpriteFile(1, 1, {{0, 0, 1, 1, {7}}}));
     {
       const HeldFile holder(folder.Path() / c.held, c.shareMode);
       ExpectReport(RunTool({"hero.spr", "low.pal", "high.pal"}, folder.Path()), "EFOpenError",

@@ -4,9 +4,9 @@
 
 TColor ColorTable[256];
 
-void MakeIndexZeroSeeThrough(std::span<TColor, 256> colors) { colors[0] = clFuchsia; }
+void MakeIndexZeroSeeThrough(std::span<TColor, 256> colors) { colors[0] = BackgroundColor; }
 
-void LoadPalette(TStream& file, std::span<TColor, PaletteColors> colors) {
+void ReadPaletteRecords(TStream& file, std::span<TColor, PaletteColors> colors) {
   for (TColor& color : colors) {
     const TColor red = file.ReadByte();
     const TColor green = file.ReadByte();
@@ -19,8 +19,8 @@ void LoadPalettes() {
   const std::span<TColor, 256> table(ColorTable);
   {
     TFileStream low(ParamStr(2), fmOpenRead);
-    LoadPalette(low, table.first<PaletteColors>());
+    ReadPaletteRecords(low, table.first<PaletteColors>());
   }
   TFileStream high(ParamStr(3), fmOpenRead);
-  LoadPalette(high, table.last<PaletteColors>());
+  ReadPaletteRecords(high, table.last<PaletteColors>());
 }

@@ -6,9 +6,7 @@
 #include <new>
 #include <thread>
 
-#include "output/bmp.h"
 #include "output/naming.h"
-#include "output/render.h"
 #include "platform/errors.h"
 #include "platform/os.h"
 
@@ -36,10 +34,7 @@ unsigned WritingThreads(std::size_t frames, const SpriteHeader& header) {
 // they start and only read while they run; each element of Written belongs
 // to the thread that took its frame.
 struct Work {
-  const SpriteHeader& Header;
-  const std::vector<FrameEntry>& Directory;
-  std::span<const TColor, 256> Colors;
-  const std::string& SpriteName;
+  const SpriteFrames& Sprite;
   std::atomic<std::size_t> Next;  // the next frame to take
   std::atomic<std::size_t> Stop;  // the first frame that could not be written
   std::vector<char> Written;
@@ -51,11 +46,10 @@ struct Work {
   }
 
   // Takes frames in order until one at or past Stop.
-  void Run(TBitmap& canvas, TStream& sprite) {
+  void Run(TBitmap& canvas, TStream& blocks) {
     for (std::size_t frame; (frame = Next++) < Stop.load();) {
       try {
-        RenderFrame(canvas, Directory[frame], Header.CanvasWidth, Header.CanvasHeight, Colors, sprite);
-        SaveToFile(canvas, FrameFileName(SpriteName, static_cast<int>(frame)), fmCreateNew);
+        WriteFramePicture(Sprite, frame, canvas, blocks, fmCreateNew);
         Written[frame] = 1;
       } catch (const Exception&) {
         LowerStop(frame);  // the one-by-one writing meets it again, and reports it
@@ -68,17 +62,16 @@ struct Work {
 
 }  // namespace
 
-std::size_t WriteNewPicturesInParallel(TBitmap& canvas, TFileStream& sprite, const SpriteHeader& header,
-                                       const std::vector<FrameEntry>& directory,
-                                       std::span<const TColor, 256> colors, const std::string& spriteName) {
-  const unsigned threads = WritingThreads(directory.size(), header);
+std::size_t WriteNewPicturesInParallel(const SpriteFrames& sprite, TBitmap& canvas, TFileStream& blocks) {
+  const std::size_t frames = sprite.Directory.size();
+  const unsigned threads = WritingThreads(frames, sprite.Header);
   if (threads == 1) return 0;
-  Work work{header, directory, colors, spriteName, {0}, {directory.size()}, std::vector<char>(directory.size())};
+  Work work{sprite, {0}, {frames}, std::vector<char>(frames)};
 
   std::vector<std::thread> helpers;
   try {
     for (unsigned k = 1; k < threads; ++k)
-      helpers.emplace_back([&work, brush = canvas.Canvas.Brush.Color, file = sprite.Handle()] {
+      helpers.emplace_back([&work, brush = canvas.Canvas.Brush.Color, file = blocks.Handle()] {
         TBitmap own;
         own.Canvas.Brush.Color = brush;
         THandleStream reader(file);
@@ -88,11 +81,11 @@ std::size_t WriteNewPicturesInParallel(TBitmap& canvas, TFileStream& sprite, con
     // Fewer threads than planned, as the system had no more or memory ran
     // out: those started do the work.
   }
-  work.Run(canvas, sprite);
+  work.Run(canvas, blocks);
   for (std::thread& helper : helpers) helper.join();
 
   const std::size_t stop = work.Stop.load();
-  for (std::size_t frame = stop + 1; frame < directory.size(); ++frame)
-    if (work.Written[frame]) os::Remove(FrameFileName(spriteName, static_cast<int>(frame)));
+  for (std::size_t frame = stop + 1; frame < frames; ++frame)
+    if (work.Written[frame]) os::Remove(FrameFileName(sprite.Name, static_cast<int>(frame)));
   return stop;
 }

@@ -1,24 +1,20 @@
 #pragma once
 
 #include <cstddef>
-#include <span>
-#include <string>
-#include <vector>
 
-#include "input/sprite.h"
+#include "output/frame_picture.h"
 #include "platform/bitmap.h"
 #include "platform/stream.h"
 
 // Renders and writes frames 0, 1, 2, ... with as many threads as the work
 // is worth, each thread on a canvas and a reader of its own, the run's
-// `canvas` and `sprite` serving one of them. A picture is written here only
-// under a name that does not exist yet; at the first frame whose picture
-// cannot be written so (its name exists, or creating or writing it fails),
-// the writing stops, and the pictures that this call wrote for later frames
-// are removed again. Returns that frame, or the number of frames if all were
-// written: the pictures before it are written as one by one, none from it
-// on, so writing on from it one by one gives the outcome of a one-by-one
-// run. Where one thread would do, writes nothing and returns 0.
-std::size_t WriteNewPicturesInParallel(TBitmap& canvas, TFileStream& sprite, const SpriteHeader& header,
-                                       const std::vector<FrameEntry>& directory,
-                                       std::span<const TColor, 256> colors, const std::string& spriteName);
+// `canvas` and `blocks` (the open sprite file) serving one of them. A
+// picture is written here only under a name that does not exist yet; at the
+// first frame whose picture cannot be written so (its name exists, or
+// creating or writing it fails), the writing stops, and the pictures that
+// this call wrote for later frames are removed again. Returns that frame, or
+// the number of frames if all were written: the pictures before it are
+// written as one by one, none from it on, so writing on from it one by one
+// gives the outcome of a one-by-one run. Where one thread would do, writes
+// nothing and returns 0.
+std::size_t WriteNewPicturesInParallel(const SpriteFrames& sprite, TBitmap& canvas, TFileStream& blocks);

@@ -30,6 +30,9 @@ void RenderFrame(TBitmap& canvas, const FrameEntry& entry, int canvasWidth, int 
     for (int c = 0; c < visible; ++c) line[left + c] = pixels[indices[c]];
     std::fill(line + left + visible, line + canvasWidth, background);
   }
-  // The block's rows below the canvas are read all the same: it is consumed whole.
+  // The block's rows below the canvas are read all the same, so that the
+  // block is consumed whole and a failed read of any of its bytes ends the
+  // run. Nothing reads on from where they end: each frame moves to its own
+  // block first.
   for (int r = std::max(0, canvasHeight - entry.Top); r < entry.Rows; ++r) sprite.Read(indices);
 }

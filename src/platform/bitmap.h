@@ -27,7 +27,9 @@ struct TCanvas {
 };
 
 // A new bitmap holds no picture. Once both its width and height are non-zero
-// it holds one of that size, painted all over with the brush color.
+// it holds one of that size. A change of size paints the whole picture with
+// the brush color; setting the size it has already leaves the picture as it
+// is.
 class TBitmap {
  public:
   TCanvas Canvas;

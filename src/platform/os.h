@@ -66,6 +66,9 @@ bool Close(Handle file);
 // ends.
 void EndIfInterrupted();
 
+// Removes a name. For a picture written whole that is not to be kept after
+// all: a whole picture is nothing broken, so unlike Discard it is not
+// emptied first.
 void Remove(const std::string& name);
 
 // Removes a written file, already closed, that is not to be kept: it is

@@ -1,11 +1,12 @@
 #include "run/extract_frames.h"
 
+#include <string>
+#include <utility>
+
 #include "input/palette.h"
 #include "input/sprite.h"
-#include "output/bmp.h"
-#include "output/naming.h"
+#include "output/frame_picture.h"
 #include "output/parallel_frames.h"
-#include "output/render.h"
 #include "platform/program.h"
 
 void ExtractFrames() {
@@ -13,17 +14,15 @@ void ExtractFrames() {
   LoadPalettes();
   MakeIndexZeroSeeThrough(ColorTable);
 
-  const std::string spriteName = ParamStr(1);
-  TFileStream sprite(spriteName, fmOpenRead);
-  const SpriteHeader header = ReadHeader(sprite);
-  const std::vector<FrameEntry> directory = ReadDirectory(sprite, header.FrameCount);
+  std::string spriteName = ParamStr(1);
+  TFileStream blocks(spriteName, fmOpenRead);
+  const SpriteHeader header = ReadHeader(blocks);
+  const SpriteFrames sprite{header, ReadDirectory(blocks, header.FrameCount), ColorTable, std::move(spriteName)};
 
-  canvas.Canvas.Brush.Color = clFuchsia;
+  canvas.Canvas.Brush.Color = BackgroundColor;
   // Pictures under new names go first, by several threads where that pays;
   // the rest are written one by one, from the first that is left.
-  const std::size_t first = WriteNewPicturesInParallel(canvas, sprite, header, directory, ColorTable, spriteName);
-  for (std::size_t frame = first; frame < directory.size(); ++frame) {
-    RenderFrame(canvas, directory[frame], header.CanvasWidth, header.CanvasHeight, ColorTable, sprite);
-    SaveToFile(canvas, FrameFileName(spriteName, static_cast<int>(frame)));
-  }
+  const std::size_t first = WriteNewPicturesInParallel(sprite, canvas, blocks);
+  for (std::size_t frame = first; frame < sprite.Directory.size(); ++frame)
+    WriteFramePicture(sprite, frame, canvas, blocks, fmCreate);
 }

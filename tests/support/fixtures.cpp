@@ -23,6 +23,11 @@ std::uint8_t RampLevel(int seed, int k, int channel) {
   return static_cast<std::uint8_t>((k * (channel * 2 + 1) + seed * (channel + 3)) % 64);
 }
 
+std::int32_t GetI32(const Bytes& file, std::size_t at) {
+  return static_cast<std::int32_t>(file.at(at) | file.at(at + 1) << 8 | file.at(at + 2) << 16 |
+                                   static_cast<std::uint32_t>(file.at(at + 3)) << 24);
+}
+
 }  // namespace
 
 Bytes SpriteFile(std::uint8_t width, std::uint8_t height, const std::vector<Frame>& frames) {
@@ -68,11 +73,6 @@ Bytes ReadFile(const fs::path& path) {
   if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
     throw std::runtime_error("cannot read " + path.string());
   return bytes;
-}
-
-static std::int32_t GetI32(const Bytes& file, std::size_t at) {
-  return static_cast<std::int32_t>(file.at(at) | file.at(at + 1) << 8 | file.at(at + 2) << 16 |
-                                   static_cast<std::uint32_t>(file.at(at + 3)) << 24);
 }
 
 Picture ReadPicture(const fs::path& path) {

@@ -17,6 +17,12 @@ inline constexpr int LowSeed = 1, HighSeed = 2;
 // The color that byte `index` paints with low.pal and high.pal.
 std::uint32_t Paint(int index);
 
+// The picture of frame `frame` of the sprite file `stem`.spr.
+std::string PictureName(int frame, const std::string& stem = "hero");
+
+// A name of 4,000 bytes: folders of 200 bytes and a sprite file's name.
+std::string LongName();
+
 // Writes low.pal, high.pal and the given sprite file into `folder`.
 void WriteInputs(const std::filesystem::path& folder, const Bytes& sprite,
                  const std::filesystem::path& spriteName = "hero.spr");

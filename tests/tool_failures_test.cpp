@@ -1,4 +1,5 @@
-// The built tool, run as a user runs it: pictures written, failures reported.
+// The built tool, run as a user runs it: failures reported, and nothing
+// broken or destroyed left behind.
 
 #include <gtest/gtest.h>
 #if !defined(_WIN32)
@@ -10,13 +11,11 @@
 #endif
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 
 #include "support/expect_report.h"
 #include "support/fixtures.h"
 #include "support/run_tool.h"
+#include "support/three_frames.h"
 #include "support/workspace.h"
 #if defined(__linux__) || defined(_WIN32)
 #include "support/small_disk.h"
@@ -25,81 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Three frames on a 3 x 2 canvas: a full one, an empty one, and one that
-// runs off the right edge.
-const Bytes ThreeFrames = SpriteFile(3, 2, {{0, 0, 3, 2, {1, 130, 0, 127, 255, 5}},
-                                            {1, 1, 0, 2, {}},
-                                            {2, 1, 2, 1, {200, 3}}});
-
-// Checks the pictures of the first `frames` frames of ThreeFrames.
-void ExpectThreeFrames(const fs::path& folder, const std::string& stem, int frames = 3) {
-  using Rows = std::vector<std::vector<std::uint32_t>>;
-  const Rows expected[] = {{{Paint(1), Paint(130), Fuchsia}, {Paint(127), Paint(255), Paint(5)}},
-                           {{Fuchsia, Fuchsia, Fuchsia}, {Fuchsia, Fuchsia, Fuchsia}},
-                           {{Fuchsia, Fuchsia, Fuchsia}, {Fuchsia, Fuchsia, Paint(200)}}};
-  for (int frame = 0; frame < frames; ++frame) {
-    const Picture picture = ReadPicture(folder / (stem + "_" + std::to_string(frame) + ".bmp"));
-    ASSERT_EQ(picture.File.size(), 54u + 4 * 3 * 2) << "frame " << frame;
-    ASSERT_EQ(picture.Width, 3);
-    ASSERT_EQ(picture.Height, 2);
-    Rows rows(2, std::vector<std::uint32_t>(3));
-    for (int y = 0; y < 2; ++y)
-      for (int x = 0; x < 3; ++x) rows[y][x] = picture.Pixel(x, y);
-    EXPECT_EQ(rows, expected[frame]) << "frame " << frame;
-  }
-}
-
-TEST(Tool, WritesEveryFrameBesideTheSpriteFileAndPrintsNothing) {
-  Workspace folder(ThreeFrames, "my art/hero.spr");
-  const ToolRun run = folder.Run({"my art/hero.spr", "low.pal", "high.pal"});
-  EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Output, "");
-  EXPECT_EQ(run.Errors, "");
-  EXPECT_EQ(FolderNames(folder.Path() / "my art"),
-            (std::vector<std::string>{"hero.spr", "hero_0.bmp", "hero_1.bmp", "hero_2.bmp"}));
-  ExpectThreeFrames(folder.Path() / "my art", "hero");
-}
-
-TEST(Tool, ASpriteFileWithoutFramesWritesNothing) {
-  Workspace folder(SpriteFile(8, 8, {}));
-  const ToolRun run = folder.Run();
-  EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Output, "");
-  EXPECT_EQ(FolderNames(folder.Path()), (std::vector<std::string>{"hero.spr", "high.pal", "low.pal"}));
-}
-
-TEST(Tool, AnEmptyCanvasGivesEmptyPictures) {
-  Workspace folder(SpriteFile(0, 4, {{0, 0, 2, 2, {1, 2, 3, 4}}, {0, 0, 0, 0, {}}}));
-  WriteFile(folder.Path() / "hero_1.bmp", Bytes(100, 1));  // an old picture, emptied
-  EXPECT_EQ(folder.Run().ExitCode, 0);
-  for (const char* name : {"hero_0.bmp", "hero_1.bmp"}) EXPECT_EQ(fs::file_size(folder.Path() / name), 0u) << name;
-}
-
-TEST(Tool, ARerunReplacesEarlierPictures) {
-  Workspace folder(ThreeFrames);
-  WriteFile(folder.Path() / "hero_0.bmp", Bytes(5000, 0xAA));
-  ASSERT_EQ(folder.Run().ExitCode, 0);
-  ExpectThreeFrames(folder.Path(), "hero");
-  const Bytes first = ReadFile(folder.Path() / "hero_2.bmp");
-  ASSERT_EQ(folder.Run().ExitCode, 0);
-  EXPECT_EQ(ReadFile(folder.Path() / "hero_2.bmp"), first);
-}
-
-TEST(Tool, OneFileCanServeAsBothPalettes) {
-  Workspace folder(SpriteFile(2, 1, {{0, 0, 2, 1, {5, 128 + 5}}}));
-  ASSERT_EQ(folder.Run({"hero.spr", "low.pal", "low.pal"}).ExitCode, 0);
-  const Picture picture = ReadPicture(folder.Path() / "hero_0.bmp");
-  EXPECT_EQ(picture.Pixel(0, 0), RampColor(LowSeed, 5));
-  EXPECT_EQ(picture.Pixel(1, 0), RampColor(LowSeed, 5));
-}
-
-// A name of 4,000 bytes: folders of 200 bytes and a sprite file's name.
-std::string LongName() {
-  std::string name;
-  for (int k = 0; k < 19; ++k) name.append(199, 'd').append("/");
-  return name.append(196, 'h').append(".spr");
-}
 
 #if defined(_WIN32)
 constexpr const char* LineEnd = "\r\n";
@@ -145,20 +69,6 @@ TEST(Tool, AnInputThatCannotBeOpenedEndsTheRunBeforeAnyPicture) {
   }
 }
 
-TEST(Tool, ANameOf4000BytesIsUsedAsGiven) {
-#if defined(_WIN32)
-  GTEST_SKIP() << "the tests reach no name of over 259 characters through std::filesystem here; see LongPaths";
-#endif
-  const std::string name = LongName();
-  ASSERT_EQ(name.size(), 4000u);
-  Workspace folder(ThreeFrames, name);
-  const ToolRun run = folder.Run({name, "low.pal", "high.pal"});
-  EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Output, "");
-  const fs::path beside = (folder.Path() / name).parent_path();
-  ExpectThreeFrames(beside, std::string(196, 'h'));
-}
-
 TEST(Tool, APictureThatCannotBeCreatedKeepsTheOnesBeforeIt) {
   const struct {
     const char* blocker;  // the picture whose name cannot be created
@@ -190,7 +100,7 @@ TEST(Tool, APictureThatCannotBeCreatedKeepsTheOnesBeforeIt) {
     EXPECT_EQ(ReadFile(folder.Path() / "hero.spr"), ThreeFrames);
     EXPECT_EQ(fs::symlink_status(folder.Path() / c.blocker).type(), kind);
     std::vector<std::string> names{"hero.spr", "high.pal", "low.pal", c.blocker};
-    for (int frame = 0; frame < c.frame; ++frame) names.push_back("hero_" + std::to_string(frame) + ".bmp");
+    for (int frame = 0; frame < c.frame; ++frame) names.push_back(PictureName(frame));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(FolderNames(folder.Path()), names);
   }
@@ -305,62 +215,6 @@ TEST(Tool, APipeIsRefusedWithoutLettingTheProcessAtItsOtherEndThrough) {
 }
 #endif
 
-#if defined(__linux__)
-TEST(Tool, NamesTheModuleByTheFileNameOfItsExecutable) {
-  const struct {
-    const char* name;  // of the copy of the tool that runs, and so of the module
-    void (*change)(const fs::path& copy);  // done to the copy once it is open, before it runs
-  } cases[] = {
-      {"we\\ird", nullptr},  // a backslash is an ordinary character
-      {"kept (deleted)", nullptr},
-      {"gone", [](const fs::path& copy) { fs::remove(copy); }},
-      {"twice (deleted)", [](const fs::path& copy) { fs::remove(copy); }},
-      {"replaced", [](const fs::path& copy) {
-         WriteFile(copy.string() + ".new", Bytes(10, 1));
-         fs::rename(copy.string() + ".new", copy);
-       }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempFolder folder;
-    const fs::path copy = folder.Path() / c.name;
-    fs::copy_file(SPR2BMP_PATH, copy);
-    // The copy runs from a descriptor that the tool inherits, so it runs even
-    // once its name is gone, and its arguments do not name it.
-    const int executable = open(copy.c_str(), O_RDONLY);
-    ASSERT_GE(executable, 0) << std::strerror(errno);
-    if (c.change) c.change(copy);
-    const ToolRun run =
-        RunToolCopy("/proc/self/fd/" + std::to_string(executable), {"hero.spr", "nope.pal", "high.pal"}, folder.Path());
-    close(executable);
-    ExpectReport(run, "EFOpenError", "Cannot open file nope.pal", c.name);
-  }
-}
-
-// Started through a symbolic link of another name, the tool names the file
-// that the link leads to; a hard link is a name of the file itself.
-TEST(Tool, NamesTheModuleByTheFileThatALinkLeadsTo) {
-  const struct {
-    const char* what;
-    void (*link)(const fs::path& target, const fs::path& link);
-    const char* module;
-  } cases[] = {
-      {"a symbolic link", [](const fs::path& target, const fs::path& link) { fs::create_symlink(target, link); },
-       "tool"},
-      {"a hard link", [](const fs::path& target, const fs::path& link) { fs::create_hard_link(target, link); },
-       "alias"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempFolder folder;
-    fs::copy_file(SPR2BMP_PATH, folder.Path() / "tool");
-    c.link(folder.Path() / "tool", folder.Path() / "alias");
-    const ToolRun run = RunToolCopy(folder.Path() / "alias", {"hero.spr", "nope.pal", "high.pal"}, folder.Path());
-    ExpectReport(run, "EFOpenError", "Cannot open file nope.pal", c.module);
-  }
-}
-#endif
-
 #if defined(__linux__) || defined(_WIN32)
 // 64 KiB: the three inputs and two pictures of 20,054 bytes fill it.
 struct FullDisk : SmallDisk {
@@ -379,8 +233,8 @@ TEST_F(FullDisk, KeepsThePicturesThatFitAndRemovesTheOneThatDidNot) {
 
   std::vector<std::string> names{"hero.spr", "high.pal", "low.pal"};
   int fit = 0;
-  for (; fs::exists(Disk.Path() / ("hero_" + std::to_string(fit) + ".bmp")); ++fit) {
-    const std::string picture = "hero_" + std::to_string(fit) + ".bmp";
+  for (; fs::exists(Disk.Path() / PictureName(fit)); ++fit) {
+    const std::string picture = PictureName(fit);
     EXPECT_EQ(ReadFile(Disk.Path() / picture), ReadFile(reference.Path() / picture)) << picture;
     names.push_back(picture);
   }
@@ -404,88 +258,5 @@ TEST_F(FullDisk, APictureThatDoesNotFitLeavesNoPartOfItUnderAnyName) {
   }
 }
 #endif
-
-// The tool keeps one picture and one buffer per input: its memory stays flat,
-// whatever the number of frames or the size of the sprite file. The figure
-// includes the test process as it was when it started the tool, so these
-// tests measure before they read many pictures, which grows it (under the
-// address sanitizer most).
-// The thread sanitizer's own memory grows with each thread that the tool
-// starts, far beyond the tool's.
-#if defined(__SANITIZE_THREAD__)
-constexpr long FlatPeakKiB = 64 * 1024;
-#else
-constexpr long FlatPeakKiB = 16 * 1024;
-#endif
-
-TEST(Tool, ReadsBlocksNearTheEndOfA4GiBFile) {
-  constexpr std::uint64_t size = 1ull << 32, written = 100000;  // bytes at the end that hold data
-  const auto byteAt = [&](std::uint64_t position) -> std::uint8_t {
-    return position < size && position >= size - written ? static_cast<std::uint8_t>(position * 7 + position / 251) : 0;
-  };
-  const struct {
-    std::uint8_t left, top, columns, rows;
-    std::uint32_t offset;
-  } frames[] = {
-      {0, 0, 255, 255, static_cast<std::uint32_t>(size - 70000)},  // the whole canvas
-      {10, 20, 16, 16, static_cast<std::uint32_t>(size - 100)},    // runs past the end of the file
-      {254, 254, 1, 1, static_cast<std::uint32_t>(size - 1)},      // the last byte
-  };
-  std::vector<Frame> directory;
-  for (const auto& f : frames) directory.push_back({f.left, f.top, f.columns, f.rows, {}, f.offset});
-  Workspace folder(SpriteFile(255, 255, directory));
-
-  Bytes end(written);
-  for (std::uint64_t k = 0; k < written; ++k) end[k] = byteAt(size - written + k);
-  {
-    std::fstream file(folder.Path() / "hero.spr", std::ios::binary | std::ios::in | std::ios::out);
-    file.seekp(static_cast<std::streamoff>(size - written));
-    file.write(reinterpret_cast<const char*>(end.data()), static_cast<std::streamsize>(end.size()));
-    ASSERT_TRUE(file.flush());
-  }
-  ASSERT_EQ(fs::file_size(folder.Path() / "hero.spr"), size);
-
-  const ToolRun run = folder.Run();
-  EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Output, "");
-  EXPECT_LT(run.PeakResidentKiB, FlatPeakKiB);
-  for (std::size_t k = 0; k < std::size(frames); ++k) {
-    const auto& f = frames[k];
-    const Picture picture = ReadPicture(folder.Path() / ("hero_" + std::to_string(k) + ".bmp"));
-    ASSERT_EQ(picture.File.size(), 54u + 4 * 255 * 255);
-    for (int y = 0; y < 255; ++y)
-      for (int x = 0; x < 255; ++x) {
-        const int column = x - f.left, row = y - f.top;
-        const bool inBlock = column >= 0 && column < f.columns && row >= 0 && row < f.rows;
-        const std::uint32_t expected = inBlock ? Paint(byteAt(f.offset + std::uint64_t(row) * f.columns + column)) : Fuchsia;
-        ASSERT_EQ(picture.Pixel(x, y), expected) << "frame " << k << " at " << x << ", " << y;
-      }
-  }
-}
-
-TEST(Tool, WritesTheLargestNumberOfFrames) {
-#if defined(_WIN32)
-  // Under Wine each new file in a folder costs more the more the folder holds.
-  GTEST_SKIP() << "65,535 pictures in one folder take hours under Wine; tested on Linux";
-#endif
-  // Frame k shows the byte k % 256 of a table behind the directory.
-  constexpr std::uint32_t table = 4 + 8 * 65535;
-  std::vector<Frame> frames;
-  for (std::uint32_t k = 0; k < 65535; ++k) frames.push_back({0, 0, 1, 1, {}, table + k % 256});
-  Bytes sprite = SpriteFile(1, 1, frames);
-  ASSERT_EQ(sprite.size(), table);
-  for (int index = 0; index < 256; ++index) sprite.push_back(static_cast<std::uint8_t>(index));
-  Workspace folder(sprite);
-  const ToolRun run = folder.Run();
-  EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Output, "");
-  EXPECT_LT(run.PeakResidentKiB, FlatPeakKiB);
-  EXPECT_EQ(FolderNames(folder.Path()).size(), 3u + 65535);
-  for (int k = 0; k < 65535; ++k) {
-    const Picture picture = ReadPicture(folder.Path() / ("hero_" + std::to_string(k) + ".bmp"));
-    ASSERT_EQ(picture.File.size(), 58u) << k;
-    ASSERT_EQ(picture.Pixel(0, 0), Paint(k % 256)) << k;
-  }
-}
 
 }  // namespace

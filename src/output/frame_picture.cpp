@@ -1,0 +1,12 @@
+#include "output/frame_picture.h"
+
+#include "output/bmp.h"
+#include "output/naming.h"
+#include "output/render.h"
+
+void WriteFramePicture(const SpriteFrames& sprite, std::size_t frame, TBitmap& canvas, TStream& blocks,
+                       TFileMode mode) {
+  RenderFrame(canvas, sprite.Directory[frame], sprite.Header.CanvasWidth, sprite.Header.CanvasHeight, sprite.Colors,
+              blocks);
+  SaveToFile(canvas, FrameFileName(sprite.Name, static_cast<int>(frame)), mode);
+}
