@@ -4,19 +4,21 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace os::open_files {
 
 namespace {
 
-// Files are opened and closed by several threads, so the table has a lock,
-// held only to look at or change it.
+// Indexed by descriptor: the system gives the lowest free one, so the table
+// stays about as long as the most files open at once, and a file costs no
+// allocation of its own. Files are opened and closed by several threads, so the table
+// has a lock, held only to look at or change it.
 struct {
   std::mutex Lock;
-  std::map<int, OpenFile> Files;
+  std::vector<std::optional<OpenFile>> Files;
 } Table;
 
 void RemoveTarget(const std::string& name) {
@@ -28,22 +30,24 @@ void RemoveTarget(const std::string& name) {
 
 void Add(int fd, OpenFile file) {
   const std::lock_guard hold(Table.Lock);
-  Table.Files.insert_or_assign(fd, std::move(file));
+  const auto at = static_cast<std::size_t>(fd);
+  if (at >= Table.Files.size()) Table.Files.resize(at + 1);
+  Table.Files[at] = std::move(file);
 }
 
 std::optional<OpenFile> Take(int fd) {
   const std::lock_guard hold(Table.Lock);
-  const auto entry = Table.Files.find(fd);
-  if (entry == Table.Files.end()) return std::nullopt;
-  OpenFile file = std::move(entry->second);
-  Table.Files.erase(entry);
+  const auto at = static_cast<std::size_t>(fd);
+  if (at >= Table.Files.size()) return std::nullopt;
+  std::optional<OpenFile> file = std::move(Table.Files[at]);
+  Table.Files[at].reset();
   return file;
 }
 
 bool IsOpenInput(const FileId& file) {
   const std::lock_guard hold(Table.Lock);
-  return std::ranges::any_of(Table.Files, [&](const auto& entry) {
-    return entry.second.Kind == Role::Input && entry.second.Id == file;
+  return std::ranges::any_of(Table.Files, [&](const std::optional<OpenFile>& open) {
+    return open && open->Kind == Role::Input && open->Id == file;
   });
 }
 
@@ -59,8 +63,9 @@ void DiscardClosed(const std::string& name) {
 
 void DiscardAll() {
   const std::lock_guard hold(Table.Lock);
-  for (const auto& [fd, file] : Table.Files)
-    if (file.Kind == Role::Picture) DiscardOpen(fd, file.Name);
+  for (std::size_t fd = 0; fd < Table.Files.size(); ++fd)
+    if (const auto& file = Table.Files[fd]; file && file->Kind == Role::Picture)
+      DiscardOpen(static_cast<int>(fd), file->Name);
 }
 
 }  // namespace os::open_files
