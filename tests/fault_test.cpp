@@ -6,9 +6,15 @@
 // for byte, that one absent or as it was before the run, those after it as
 // they were, and no stray file.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -50,13 +56,7 @@ class Inputs {
   // A run in an emptied folder holding the inputs and the earlier pictures,
   // with `arm` called just before it starts and `disarm` just after it ends.
   ToolRun Run(const std::function<void()>& arm, const std::function<void()>& disarm) const {
-    fs::remove_all(Runs.Path());
-    fs::create_directories(Runs.Path());
-    WriteInputs(Runs.Path(), Sprite);
-    for (std::size_t frame = 0; frame < Earlier.size(); ++frame) WriteFile(Picture(frame), Earlier[frame]);
-    std::vector<char*> argv;
-    for (const std::string& argument : Arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = Prepare();
     ::testing::internal::CaptureStdout();
     arm();
     const int code = RunProgram(static_cast<int>(Arguments.size()), argv.data(), ExtractFrames);
@@ -64,10 +64,43 @@ class Inputs {
     return {code, ::testing::internal::GetCapturedStdout(), "", 0};
   }
 
+  // The same run in a child process, for one that a signal may end; its
+  // report is not kept.
+  ToolRun RunInChild(const std::function<void()>& arm) const {
+    std::vector<char*> argv = Prepare();
+    const pid_t child = fork();
+    if (child == 0) {
+      const int nowhere = ::open("/dev/null", O_WRONLY);
+      dup2(nowhere, STDOUT_FILENO);
+      const rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      arm();
+      _exit(RunProgram(static_cast<int>(Arguments.size()), argv.data(), ExtractFrames));
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) ADD_FAILURE() << "the child did not run";
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", "", 0, WIFSIGNALED(status) ? WTERMSIG(status) : 0};
+  }
+
   // Keeps the pictures of the last run as those of a run without failures.
   void KeepPictures() {
     Clean.clear();
     for (int frame = 0; frame < Frames; ++frame) Clean.push_back(ReadFile(Picture(frame)));
+  }
+
+  // Whatever stands in the folder beside the inputs is a whole picture: as a
+  // run without failures writes it, or as it was before the run.
+  void ExpectOnlyWholePictures() const {
+    std::vector<std::string> names{"hero.spr", "high.pal", "low.pal"};
+    for (int frame = 0; frame < Frames; ++frame) {
+      if (!fs::exists(Picture(frame))) continue;
+      names.push_back(PictureName(frame));
+      const Bytes picture = ReadFile(Picture(frame));
+      const bool earlier = static_cast<std::size_t>(frame) < Earlier.size() && picture == Earlier[frame];
+      EXPECT_TRUE(picture == Clean.at(frame) || earlier) << names.back() << " is whole";
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(FolderNames(Runs.Path()), names);
   }
 
   // The pictures of frames before `written` are those of a run without
@@ -106,6 +139,19 @@ class Inputs {
   }
 
  private:
+  // Empties the folder, then puts in it the inputs and the earlier pictures;
+  // the arguments of a run, made before it is armed.
+  std::vector<char*> Prepare() const {
+    fs::remove_all(Runs.Path());
+    fs::create_directories(Runs.Path());
+    WriteInputs(Runs.Path(), Sprite);
+    for (std::size_t frame = 0; frame < Earlier.size(); ++frame) WriteFile(Picture(frame), Earlier[frame]);
+    std::vector<char*> argv;
+    for (const std::string& argument : Arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+  }
+
   Bytes Sprite;
   int Frames;
   std::vector<Bytes> Earlier;
@@ -184,6 +230,15 @@ int OpenDescriptors() {
   return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
+// The calls of a run without failures, whose pictures the inputs keep.
+std::vector<CallMade> CleanCalls(Inputs& inputs) {
+  std::vector<CallMade> calls;
+  const ToolRun reference = inputs.Run([] { faults::Arm(0); }, [&] { calls = faults::Disarm(); });
+  EXPECT_EQ(reference.ExitCode, 0) << reference.Output;
+  inputs.KeepPictures();
+  return calls;
+}
+
 // Fails every call that a run of `sprite` makes, in turn; returns how many a
 // run makes.
 std::size_t FailEveryCall(const Bytes& sprite, std::vector<Bytes> earlier, bool threaded) {
@@ -194,11 +249,9 @@ std::size_t FailEveryCall(const Bytes& sprite, std::vector<Bytes> earlier, bool 
   // has taken every frame: the clean run is made again until they share the
   // work, a few times at most.
   for (int attempt = 0; attempt < 10 && (attempt == 0 || helped != threaded); ++attempt) {
-    const ToolRun reference = inputs.Run([] { faults::Arm(0); }, [&] { clean = faults::Disarm(); });
-    EXPECT_EQ(reference.ExitCode, 0) << reference.Output;
+    clean = CleanCalls(inputs);
     helped = std::any_of(clean.begin(), clean.end(), [](const CallMade& call) { return !call.ByArmingThread; });
   }
-  inputs.KeepPictures();
   EXPECT_EQ(helped, threaded) << "the run should be written by " << (threaded ? "several threads" : "one thread");
   const int descriptors = OpenDescriptors();
 
@@ -326,5 +379,87 @@ TEST(AllocationFaults, ABitmapThatCannotHaveItsPixelsKeepsThePictureItHolds) {
 }
 
 TEST(AllocationFaults, EveryAllocationOfARunFailedInTurn) { FailEachInTurn(FailEveryAllocation, "allocations"); }
+
+// Interrupts, each noted at one call of a run that a child process makes,
+// so that the signal can end it.
+
+// An interrupt that comes as a picture that could not be written is being
+// discarded (a slow close, as on a network file system, gives it the time):
+// the run ends by the signal, with that picture gone, the pictures before it
+// whole, and nothing else left but whole pictures.
+TEST(Interrupts, ThatComeWhileAFailedPictureIsDiscardedLeaveNoPartOfIt) {
+  for (const FaultRun& run : FaultRuns()) {
+    SCOPED_TRACE(run.what);
+    Inputs inputs(run.sprite, run.earlier);
+    const std::vector<CallMade> clean = CleanCalls(inputs);
+    for (std::size_t number = 1; number <= clean.size(); ++number) {
+      const CallMade& call = clean[number - 1];
+      const Role role = RoleOf(inputs, call.File);
+      if (role.Input || (call.Kind != Call::Write && call.Kind != Call::Close)) continue;
+      for (const Failure how : {Failure::Error, Failure::Short}) {
+        if (how == Failure::Short && call.Kind != Call::Write) continue;
+        SCOPED_TRACE("call " + std::to_string(number) + (how == Failure::Short ? " falling short" : " failing") +
+                     " on " + call.File + ", SIGTERM at the next call");
+        const ToolRun child = inputs.RunInChild([&] {
+          faults::Arm(number, how);
+          faults::RaiseAt(number + 1, SIGTERM);
+        });
+        if (run.threaded) {
+          // Threads that share the frames make the calls in another order,
+          // and may make fewer of them.
+          if (child.Signal != 0) {
+            EXPECT_EQ(child.Signal, SIGTERM);
+          }
+          inputs.ExpectOnlyWholePictures();
+        } else {
+          EXPECT_EQ(child.Signal, SIGTERM) << "exit code " << child.ExitCode;
+          inputs.ExpectPictures(role.Frame, false);
+        }
+      }
+    }
+  }
+}
+
+// Every signal that ends a process by default is an interrupt, and ends the
+// run by itself, with the picture being written discarded (here as its
+// bytes are written); SIGPIPE and SIGXFSZ, which the system sends for a
+// write that cannot be made, are ignored.
+TEST(Interrupts, EverySignalThatEndsAProcessDiscardsThePictureBeingWritten) {
+  struct Case {
+    int Signal;
+    bool Ends;
+  };
+  const std::vector<Case> cases = {{SIGALRM, true},   {SIGHUP, true},    {SIGINT, true},  {SIGQUIT, true},
+                                   {SIGTERM, true},   {SIGPOLL, true},   {SIGPROF, true}, {SIGVTALRM, true},
+                                   {SIGXCPU, true},   {SIGUSR1, true},   {SIGUSR2, true}, {SIGPWR, true},
+                                   {SIGSTKFLT, true}, {SIGRTMIN, true},  {SIGRTMAX, true}, {SIGPIPE, false},
+                                   {SIGXFSZ, false}};
+  for (const FaultRun& run : FaultRuns()) {
+    if (run.threaded) continue;
+    SCOPED_TRACE(run.what);
+    Inputs inputs(run.sprite, run.earlier);
+    const std::vector<CallMade> clean = CleanCalls(inputs);
+    const auto write = std::find_if(clean.begin(), clean.end(), [&](const CallMade& call) {
+      return call.Kind == Call::Write && call.File == inputs.Picture(1);
+    });
+    ASSERT_NE(write, clean.end());
+    const std::size_t number = write - clean.begin() + 1;
+    for (const Case& signal : cases) {
+      SCOPED_TRACE(strsignal(signal.Signal));
+      const ToolRun child = inputs.RunInChild([&] {
+        faults::Arm(0);
+        faults::RaiseAt(number, signal.Signal);
+      });
+      if (signal.Ends) {
+        EXPECT_EQ(child.Signal, signal.Signal);
+        inputs.ExpectPictures(1, false);
+      } else {
+        EXPECT_EQ(child.Signal, 0);
+        EXPECT_EQ(child.ExitCode, 0);
+        inputs.ExpectPictures(inputs.FrameCount(), false);
+      }
+    }
+  }
+}
 
 }  // namespace

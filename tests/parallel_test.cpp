@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <random>
 
 #include "support/expect_report.h"
@@ -73,32 +74,50 @@ TEST(ParallelWriting, GivesThePicturesOfAOneByOneRun) {
   EXPECT_EQ(FolderNames(parallel.Path()), NamesAfter(60, {}));
 }
 
+// Old pictures right after the frame where the threads stop: the threads
+// may have taken those frames already, and must leave their pictures alone.
 TEST(ParallelWriting, StopsAtAFolderNamedLikeAPictureAndLeavesLaterNamesAlone) {
   const Bytes sprite = RandomFrames(400, 32);
   Workspace reference(sprite), folder(sprite);
   ASSERT_EQ(reference.Run().ExitCode, 0);
   fs::create_directory(folder.Path() / PictureName(250));
-  WriteFile(folder.Path() / PictureName(300), Bytes(5, 3));  // an old picture, left as it was
+  std::vector<std::string> others{PictureName(250)};
+  for (int k = 251; k < 259; ++k) {
+    WriteFile(folder.Path() / PictureName(k), Bytes(5, static_cast<std::uint8_t>(k)));  // old pictures, left as they were
+    others.push_back(PictureName(k));
+  }
   ExpectReport(folder.Run(), "EFCreateError", "Cannot create file " + PictureName(250));
-  EXPECT_EQ(FolderNames(folder.Path()), NamesAfter(250, {PictureName(250), PictureName(300)}));
+  EXPECT_EQ(FolderNames(folder.Path()), NamesAfter(250, others));
   for (int k = 0; k < 250; ++k)
     ASSERT_EQ(ReadFile(folder.Path() / PictureName(k)), ReadFile(reference.Path() / PictureName(k))) << k;
-  EXPECT_EQ(ReadFile(folder.Path() / PictureName(300)), Bytes(5, 3));
+  for (int k = 251; k < 259; ++k)
+    EXPECT_EQ(ReadFile(folder.Path() / PictureName(k)), Bytes(5, static_cast<std::uint8_t>(k))) << k;
 }
 
 #if !defined(_WIN32)
+// Each signal that ends a process is an interrupt; one that was ignored as
+// the tool started stays ignored, and so does SIGPIPE, which a write to a
+// pipe that nobody reads would send.
 TEST(ParallelWriting, AnInterruptLeavesOnlyWholePictures) {
-  constexpr int frames = 600;
+  constexpr int frames = 600, once = 50;
   const Bytes sprite = RandomFrames(frames, 255);
   Workspace reference(sprite);
   ASSERT_EQ(reference.Run().ExitCode, 0);
-  for (const int signal : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(signal);
+  struct Case {
+    int Signal;
+    bool Ignored;  // when the tool starts
+    bool Ends;
+  };
+  std::vector<Case> cases;
+  for (const int signal : {SIGALRM, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPOLL, SIGPROF, SIGVTALRM, SIGXCPU, SIGUSR1,
+                           SIGUSR2, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMAX})
+    cases.push_back({signal, false, true});
+  cases.insert(cases.end(), {{SIGINT, true, false}, {SIGTERM, true, false}, {SIGPIPE, false, false}});
+  for (const Case& signal : cases) {
+    SCOPED_TRACE(std::string(strsignal(signal.Signal)) + (signal.Ignored ? ", ignored at the start" : ""));
     Workspace folder(sprite);
-    // Once frame 50 is begun, the first pictures are done.
-    const ToolRun run = RunToolInterrupted({"hero.spr", "low.pal", "high.pal"}, folder.Path(), signal,
-                                           folder.Path() / PictureName(50));
-    EXPECT_EQ(run.Signal, signal) << "the tool ends as the signal ends it";
+    const ToolRun run = RunToolInterrupted({"hero.spr", "low.pal", "high.pal"}, folder.Path(), signal.Signal,
+                                           folder.Path() / PictureName(once), signal.Ignored);
     const Outcome outcome = OutcomeIn(folder.Path(), frames);
     int whole = 0;
     for (int k = 0; k < frames; ++k) {
@@ -106,9 +125,22 @@ TEST(ParallelWriting, AnInterruptLeavesOnlyWholePictures) {
       ASSERT_EQ(outcome.Pictures[k], ReadFile(reference.Path() / PictureName(k))) << k;
       ++whole;
     }
-    EXPECT_GT(whole, 0);
-    EXPECT_LT(whole, frames) << "the signal came too late to interrupt the run";
     EXPECT_EQ(outcome.Names.size(), 3u + whole) << "nothing but whole pictures";
+    if (!signal.Ends) {
+      EXPECT_EQ(run.Signal, 0);
+      EXPECT_EQ(run.ExitCode, 0);
+      EXPECT_EQ(whole, frames);
+      continue;
+    }
+    EXPECT_EQ(run.Signal, signal.Signal) << "the tool ends as the signal ends it";
+    EXPECT_LT(whole, frames) << "the signal came too late to interrupt the run";
+    // The pictures finished before the interrupt stay. As frame `once` was
+    // begun, every frame before it had been taken, and each of the other
+    // threads (7 at most) was writing one of them at most: all the others
+    // were finished.
+    EXPECT_LE(std::count_if(outcome.Pictures.begin(), outcome.Pictures.begin() + once,
+                            [](const Bytes& picture) { return picture.empty(); }),
+              7);
   }
 }
 #endif

@@ -50,9 +50,12 @@ TEST(RenderFrame, ReadsTheWholeBlockWherePartOfItIsOffTheCanvas) {
   EXPECT_EQ(sprite.Position(), 9u);
 }
 
+// Left at or past the width with the rows on the canvas, Top at or past the
+// height with the columns on it, or both.
 TEST(RenderFrame, ABlockWhollyOffTheCanvasLeavesTheBackground) {
   const std::vector<std::uint8_t> file(20, 9);
-  for (const FrameEntry& outside : {FrameEntry{4, 0, 2, 3, 1}, FrameEntry{0, 3, 2, 3, 1}, FrameEntry{255, 255, 2, 3, 1}}) {
+  for (const FrameEntry& outside : {FrameEntry{4, 0, 2, 3, 1}, FrameEntry{6, 0, 2, 3, 1}, FrameEntry{0, 3, 2, 3, 1},
+                                    FrameEntry{0, 5, 2, 3, 1}, FrameEntry{255, 255, 2, 3, 1}}) {
     TMemoryStream sprite(file);
     Canvas canvas;
     RenderFrame(canvas.bitmap, outside, 4, 3, Colors(), sprite);

@@ -24,8 +24,10 @@ constexpr std::size_t LargePicture = 64 << 10;
 unsigned WritingThreads(std::size_t frames, const SpriteHeader& header) {
   const std::size_t pictureBytes = 4u * header.CanvasWidth * header.CanvasHeight;
   const std::size_t worth = frames * (pictureBytes + BytesPerFile) / BytesPerThread;
-  if (worth < 2) return 1;  // before asking the system for its cores, which costs a file read
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  if (worth < 2) return 1;  // before asking the system for its processors
+  // Those that the process may run on (taskset, a container's cpuset), not
+  // all of the machine's: more threads than those only take turns.
+  const unsigned cores = os::UsableProcessors();
   const unsigned cap = std::min(cores, pictureBytes < LargePicture ? 4u : 8u);
   return static_cast<unsigned>(std::clamp<std::size_t>(worth, 1, cap));
 }

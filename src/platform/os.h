@@ -16,8 +16,8 @@ using Handle = std::intptr_t;
 inline constexpr Handle NoHandle = -1;
 
 // Readies the process for the run, before anything else: a file-size limit
-// makes a write fall short instead of ending the process, and interrupts are
-// watched for (below).
+// makes a write fall short, and a write to a pipe that nobody reads fail,
+// instead of ending the process; and interrupts are watched for (below).
 void SetUpProcess();
 
 // The program's arguments, argument 0 being the program itself. Names are
@@ -53,17 +53,26 @@ using Bytes = std::span<const std::uint8_t>;
 // one; false if the file took fewer bytes.
 bool WriteAll(Handle file, std::span<const Bytes> pieces);
 
-// False if closing reported an error, which for a written file means that
-// its bytes may not have been stored.
+// For a file from Create or CreateNew: true once its bytes are stored and it
+// is kept; false if closing reported an error, and then the file has been
+// discarded already, before it stopped counting as being written. For an
+// input: false if closing reported an error.
 bool Close(Handle file);
 
+// Discards a file from Create or CreateNew that is still open, then closes it:
+// emptied through the handle first, so that no other name of it keeps any of
+// its bytes, then removed (through a symbolic link the link's target; the link
+// stays). It counts as being written until that is done.
+void Discard(Handle file);
+
 // A file from Create or CreateNew counts as being written until it is
-// closed: if the process is interrupted (Ctrl-C or SIGTERM; on Windows
-// Ctrl+C, Ctrl+Break, the console closing, logging off or shutting down),
-// the files being written are discarded, and the process ends as the
-// interrupt ends it. On POSIX the end comes at the next call that creates,
-// writes or closes a file, or at EndIfInterrupted, which the run calls as it
-// ends.
+// closed whole or discarded: if the process is interrupted (a signal that
+// ends a process on POSIX; on Windows Ctrl+C, Ctrl+Break, the console
+// closing, logging off or shutting down), the files being written are
+// discarded, and the process ends as the interrupt ends it. On POSIX the end
+// comes at the next call that creates, writes, closes or discards a file, or
+// at EndIfInterrupted, which the run calls as it ends; an interrupt that
+// comes while such a call is under way waits for it to finish.
 void EndIfInterrupted();
 
 // Removes a name. For a picture written whole that is not to be kept after
@@ -71,9 +80,8 @@ void EndIfInterrupted();
 // emptied first.
 void Remove(const std::string& name);
 
-// Removes a written file, already closed, that is not to be kept: it is
-// emptied first, so that no other name of it keeps any of its bytes.
-void Discard(const std::string& name);
+// The number of processors that the process may run on.
+unsigned UsableProcessors();
 
 // Writes the bytes to standard output unchanged.
 void WriteStdout(const void* data, std::size_t size);

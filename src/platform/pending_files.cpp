@@ -44,20 +44,22 @@ std::unique_lock<std::mutex> Hold() { return std::unique_lock(Mine().Lock); }
 
 void Add(Handle file, const std::string& name) { Mine().Files.emplace_back(file, name); }
 
-void Drop(Handle file) {
+std::string Drop(Handle file) {
   auto& files = Mine().Files;
   const auto at = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.first == file; });
-  if (at == files.end()) return;
+  if (at == files.end()) return {};
+  std::string name = std::move(at->second);
   *at = std::move(files.back());
   files.pop_back();
+  return name;
 }
 
-void DiscardAllAndHold() {
+void DiscardAllAndHold(void (*discard)(const std::string& name)) {
   Lists& every = Every();
   every.Lock.lock();
   for (List* list : every.All) {
     list->Lock.lock();
-    for (const auto& [file, name] : list->Files) Discard(name);
+    for (const auto& [file, name] : list->Files) discard(name);
   }
 }
 

@@ -16,10 +16,12 @@ namespace os::pending {
 std::unique_lock<std::mutex> Hold();
 // Both while holding the list.
 void Add(Handle file, const std::string& name);
-void Drop(Handle file);
+// The name that the file was added with; empty for a file not on the list.
+std::string Drop(Handle file);
 
-// Discards every file being written, and keeps the lists held for good, so
-// that nothing is created or closed while the interrupt ends the process.
-void DiscardAllAndHold();
+// Discards every file being written by its name, and keeps the lists held
+// for good, so that nothing is created or closed while the interrupt ends
+// the process.
+void DiscardAllAndHold(void (*discard)(const std::string& name));
 
 }  // namespace os::pending

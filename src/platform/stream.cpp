@@ -66,7 +66,7 @@ static os::Handle Open(const std::string& name, TFileMode mode) {
 }
 
 TFileStream::TFileStream(const std::string& name, TFileMode mode)
-    : THandleStream(os::NoHandle), Name(name), Mode(mode) {
+    : THandleStream(os::NoHandle), Mode(mode) {
   // Opened last, so that nothing can fail once the file is open and the
   // destructor would not run to close it.
   File = Open(name, mode);
@@ -74,8 +74,10 @@ TFileStream::TFileStream(const std::string& name, TFileMode mode)
 
 TFileStream::~TFileStream() {
   if (File == os::NoHandle) return;
-  os::Close(File);
-  if (Mode != fmOpenRead) os::Discard(Name);
+  if (Mode == fmOpenRead)
+    os::Close(File);
+  else
+    os::Discard(File);
 }
 
 void TFileStream::WriteBuffer(std::initializer_list<os::Bytes> pieces) {
@@ -86,7 +88,6 @@ void TFileStream::Close() {
   if (File == os::NoHandle) return;
   const bool stored = os::Close(File);
   File = os::NoHandle;
-  if (stored || Mode == fmOpenRead) return;
-  os::Discard(Name);
-  throw EWriteError(RaiseSite());
+  // A created file that was not stored has been discarded by os::Close.
+  if (!stored && Mode != fmOpenRead) throw EWriteError(RaiseSite());
 }

@@ -103,11 +103,10 @@ class TFileStream : public THandleStream {
   // EWriteError unless the file takes every byte.
   void WriteBuffer(std::initializer_list<os::Bytes> pieces);
   // Closes the file; a second call does nothing. For a created file,
-  // EWriteError (and the file removed) if the system reports that the
+  // EWriteError (and the file discarded) if the system reports that the
   // written bytes were not stored.
   void Close();
 
  private:
-  std::string Name;
   TFileMode Mode;
 };

@@ -34,7 +34,12 @@ ToolRun RunToolCopy(const std::filesystem::path& program, const std::vector<std:
 ToolRun RunTool(const std::vector<std::wstring>& arguments, const std::filesystem::path& folder);
 #else
 // Runs the built spr2bmp as RunTool does, and sends it `signal` as soon as
-// the file `once` exists.
+// the file `once` exists; with `ignored`, the tool starts with that signal
+// ignored, as a shell starts a background job with SIGINT.
 ToolRun RunToolInterrupted(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
-                           int signal, const std::filesystem::path& once);
+                           int signal, const std::filesystem::path& once, bool ignored = false);
+
+// Runs the built spr2bmp as RunTool does, with its standard output a pipe
+// that nobody reads, closed before the tool starts.
+ToolRun RunToolIntoAClosedPipe(const std::vector<std::string>& arguments, const std::filesystem::path& folder);
 #endif

@@ -23,32 +23,39 @@ std::string ReadToEnd(int pipe) {
 struct Interrupt {
   int Signal;
   std::filesystem::path Once;
+  bool Ignored;
 };
 
 ToolRun Run(const std::filesystem::path& program, const std::vector<std::string>& arguments,
             const std::filesystem::path& folder, std::optional<long> fileSizeLimit,
-            std::optional<Interrupt> interrupt = std::nullopt) {
+            std::optional<Interrupt> interrupt = std::nullopt, bool outputClosed = false) {
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
   int outEnds[2], errEnds[2];
   if (pipe(outEnds) != 0 || pipe(errEnds) != 0) throw std::runtime_error("pipe");
+  if (outputClosed) close(outEnds[0]);
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork");
   if (child == 0) {
     dup2(outEnds[1], STDOUT_FILENO);
     dup2(errEnds[1], STDERR_FILENO);
-    for (int end : {outEnds[0], outEnds[1], errEnds[0], errEnds[1]}) close(end);
+    for (int end : {outEnds[0], outEnds[1], errEnds[0], errEnds[1]})
+      if (end != outEnds[0] || !outputClosed) close(end);
     if (chdir(folder.c_str()) != 0) _exit(126);
     // The tool starts as a shell starts it: no signal ignored or blocked,
     // whatever the test runner may have set.
     for (int signal = 1; signal < NSIG; ++signal)
       if (struct sigaction action; sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN)
         std::signal(signal, SIG_DFL);
+    if (interrupt && interrupt->Ignored) std::signal(interrupt->Signal, SIG_IGN);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    // No core file from the signals that the tests send.
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     if (fileSizeLimit) {
       const rlimit limit{static_cast<rlim_t>(*fileSizeLimit), static_cast<rlim_t>(*fileSizeLimit)};
       setrlimit(RLIMIT_FSIZE, &limit);
@@ -69,7 +76,7 @@ ToolRun Run(const std::filesystem::path& program, const std::vector<std::string>
   }
   // One after the other: the tool writes at most a line to standard error,
   // far less than a pipe holds, so it never waits for it to be read.
-  ToolRun run{-1, ReadToEnd(outEnds[0]), ReadToEnd(errEnds[0]), 0};
+  ToolRun run{-1, outputClosed ? std::string() : ReadToEnd(outEnds[0]), ReadToEnd(errEnds[0]), 0};
   int status = 0;
   rusage usage{};
   if (wait4(child, &status, 0, &usage) != child) throw std::runtime_error("wait4");
@@ -92,6 +99,10 @@ ToolRun RunToolCopy(const std::filesystem::path& program, const std::vector<std:
 }
 
 ToolRun RunToolInterrupted(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
-                           int signal, const std::filesystem::path& once) {
-  return Run(SPR2BMP_PATH, arguments, folder, std::nullopt, Interrupt{signal, once});
+                           int signal, const std::filesystem::path& once, bool ignored) {
+  return Run(SPR2BMP_PATH, arguments, folder, std::nullopt, Interrupt{signal, once, ignored});
+}
+
+ToolRun RunToolIntoAClosedPipe(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
+  return Run(SPR2BMP_PATH, arguments, folder, std::nullopt, std::nullopt, true);
 }

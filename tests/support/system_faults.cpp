@@ -1,6 +1,8 @@
 #include "support/system_faults.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -36,6 +38,8 @@ struct {
   bool Armed = false;
   std::size_t FailAt = 0;
   Failure How = Failure::Error;
+  std::size_t RaiseAt = 0;
+  int Signal = 0;
   std::thread::id Arming;
   std::vector<CallMade> Calls;
   std::map<int, std::string> Names;  // of the descriptors opened while armed
@@ -45,17 +49,24 @@ struct {
 // the one to fail. Nothing is allocated unless armed, so that the test of
 // allocations counts the tool's alone.
 bool Fails(Call kind, const char* name, int fd = -1) {
-  const std::lock_guard hold(State.Lock);
-  if (!State.Armed) return false;
-  std::string file;
-  if (name) {
-    file = name;
-  } else {
-    const auto known = State.Names.find(fd);
-    file = known != State.Names.end() ? known->second : "descriptor " + std::to_string(fd);
+  int signal = 0;
+  bool fails;
+  {
+    const std::lock_guard hold(State.Lock);
+    if (!State.Armed) return false;
+    std::string file;
+    if (name) {
+      file = name;
+    } else {
+      const auto known = State.Names.find(fd);
+      file = known != State.Names.end() ? known->second : "descriptor " + std::to_string(fd);
+    }
+    const std::size_t number = State.Calls.size() + 1;
+    fails = number == State.FailAt;
+    if (number == State.RaiseAt) signal = State.Signal;
+    State.Calls.push_back({kind, std::move(file), std::this_thread::get_id() == State.Arming, fails});
   }
-  const bool fails = State.Calls.size() + 1 == State.FailAt;
-  State.Calls.push_back({kind, std::move(file), std::this_thread::get_id() == State.Arming, fails});
+  if (signal != 0) ::raise(signal);
   return fails;
 }
 
@@ -79,9 +90,16 @@ void Arm(std::size_t number, Failure failure) {
   State.Armed = true;
   State.FailAt = number;
   State.How = failure;
+  State.RaiseAt = 0;
   State.Arming = std::this_thread::get_id();
   State.Calls.clear();
   State.Names.clear();
+}
+
+void RaiseAt(std::size_t number, int signal) {
+  const std::lock_guard hold(State.Lock);
+  State.RaiseAt = number;
+  State.Signal = signal;
 }
 
 std::vector<CallMade> Disarm() {
@@ -151,10 +169,13 @@ ssize_t __wrap_writev(int fd, const iovec* pieces, int count) {
 
 int __wrap_close(int fd) {
   const bool fails = Fails(Call::Close, fd);
+  bool open = true;
   {
     const std::lock_guard hold(faults::State.Lock);
-    faults::State.Names.erase(fd);
+    // Every descriptor that the run closes, it opened while armed.
+    if (faults::State.Armed) open = faults::State.Names.erase(fd) == 1;
   }
+  if (!open) ADD_FAILURE() << "close of descriptor " << fd << ", which is not open";
   const int result = __real_close(fd);
   return fails ? Failing(EIO, -1) : result;
 }

@@ -30,8 +30,12 @@ struct CallMade {
 };
 
 // Counts the calls from now on and fails call `number` (1 is the first;
-// 0 fails none), from whichever thread it comes.
+// 0 fails none), from whichever thread it comes. While armed, a close of a
+// descriptor that is not open (closed already) fails the test.
 void Arm(std::size_t number, Failure failure = Failure::Error);
+// Once armed: raises `signal` in the thread that makes call `number`, just
+// before the call is made, as if the signal came then.
+void RaiseAt(std::size_t number, int signal);
 // Stops counting; the calls made since Arm, in the order they were made.
 std::vector<CallMade> Disarm();
 

@@ -2,64 +2,27 @@
 
 #include <fcntl.h>
 #include <link.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <cstdlib>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <new>
+#include <optional>
+#include <thread>
 
-#include "platform/pending_files.h"
+#include "platform/posix/interrupts.h"
+#include "platform/posix/open_files.h"
 
 namespace os {
 
-namespace {
+using open_files::OpenFile;
+using open_files::Role;
 
-// The interrupt that came, or 0. Its handler only notes it, since the
-// thread that it interrupts may hold a list of files being written; the
-// run ends at its next call that creates, writes or closes a file, or at
-// its end, once every picture being written has been discarded.
-std::atomic<int> Interrupt{0};
-
-struct FileId {
-  dev_t Device;
-  ino_t Inode;
-  bool operator==(const FileId&) const = default;
-};
-
-FileId IdOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
-
-// The inputs that the tool holds open, by handle. A picture must never be one
-// of them: on Windows the unshared open forbids it, here Create checks.
-// Pictures are closed by several threads, so the map has a lock.
-struct {
-  std::mutex Lock;
-  std::map<int, FileId> Open;
-} Inputs;
-
-bool IsOpenInput(const FileId& file) {
-  const std::lock_guard hold(Inputs.Lock);
-  return std::ranges::any_of(Inputs.Open, [&](const auto& input) { return input.second == file; });
-}
-
-// Existing files that are being written over, by handle, with the size that
-// they had. ext4 writes out a file that was emptied and written again as it
-// is closed, which costs several times the writing itself; so an existing
-// picture is written over in place, and what is left of it past the new
-// picture is cut off as it is closed.
-struct {
-  std::mutex Lock;
-  std::map<int, off_t> Sizes;
-} Overwritten;
-
-}  // namespace
+static open_files::FileId IdOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
 
 std::vector<std::string> Arguments(int argc, char** argv) {
   return {argv, argv + argc};
@@ -80,8 +43,7 @@ Handle OpenRead(const std::string& name) {
     return NoHandle;
   }
   try {
-    const std::lock_guard hold(Inputs.Lock);
-    Inputs.Open[fd] = IdOf(info);
+    open_files::Add(fd, {Role::Input, IdOf(info), {}, -1});
   } catch (const std::bad_alloc&) {
     ::close(fd);
     throw;
@@ -89,49 +51,41 @@ Handle OpenRead(const std::string& name) {
   return fd;
 }
 
-// Takes the open file to be written over, if it is a regular file that is
-// none of the inputs (a hard or symbolic link may lead to the sprite file).
-static bool FreeToOverwrite(int fd) {
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || IsOpenInput(IdOf(info))) return false;
-  const std::lock_guard hold(Overwritten.Lock);
-  Overwritten.Sizes[fd] = info.st_size;
-  return true;
-}
-
 // Cuts off what a file written over kept of its old bytes past the new ones;
-// false if that fails.
-static bool CutOldTail(int fd) {
-  off_t size;
-  {
-    const std::lock_guard hold(Overwritten.Lock);
-    const auto entry = Overwritten.Sizes.find(fd);
-    if (entry == Overwritten.Sizes.end()) return true;
-    size = entry->second;
-    Overwritten.Sizes.erase(entry);
-  }
+// false if that fails. An existing picture is written over in place, as ext4
+// writes out a file that was emptied and written again as it is closed,
+// which costs several times the writing itself.
+static bool CutOldTail(int fd, off_t oldSize) {
+  if (oldSize < 0) return true;
   const off_t end = ::lseek(fd, 0, SEEK_CUR);
-  return end >= 0 && (end >= size || ::ftruncate(fd, end) == 0);
+  return end >= 0 && (end >= oldSize || ::ftruncate(fd, end) == 0);
 }
 
-// Opens the file and, if `take` accepts it, counts it as being written.
-static Handle Created(const std::string& name, int flags, bool (*take)(int fd)) {
+// Opens a picture to be written, a new file or, with `existing`, one to be
+// written over: a regular file that is none of the inputs (a hard or
+// symbolic link may lead to the sprite file).
+static Handle Created(const std::string& name, int flags, bool existing) {
   EndIfInterrupted();
-  const auto hold = pending::Hold();
+  // From the open on, so that an interrupt finds the picture on the table.
+  const auto holdOff = interrupts::HoldOff();
   const int fd = ::open(name.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return NoHandle;
-  try {
-    if (!take(fd)) {
+  off_t oldSize = -1;
+  if (existing) {
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || open_files::IsOpenInput(IdOf(info))) {
       ::close(fd);
       return NoHandle;
     }
-    pending::Add(fd, name);
+    oldSize = info.st_size;
+  }
+  try {
+    open_files::Add(fd, {Role::Picture, {}, name, oldSize});
   } catch (const std::bad_alloc&) {
-    // Out of memory once the file is open: it goes as a picture that could
-    // not be written, its old size forgotten with its old tail.
-    CutOldTail(fd);
+    // Out of memory before a byte is written: an existing file is left as it
+    // was, and a new one, made by this open under this very name, removed.
     ::close(fd);
-    Discard(name);
+    if (!existing) ::unlink(name.c_str());
     throw;
   }
   return fd;
@@ -139,7 +93,7 @@ static Handle Created(const std::string& name, int flags, bool (*take)(int fd)) 
 
 Handle CreateNew(const std::string& name) {
   // O_EXCL refuses every name that exists, a link too, even a dangling one.
-  return Created(name, O_EXCL, [](int) { return true; });
+  return Created(name, O_EXCL, false);
 }
 
 Handle Create(const std::string& name) {
@@ -152,7 +106,7 @@ Handle Create(const std::string& name) {
   // takes the name in between from stalling the open.
   struct stat info;
   if (::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return NoHandle;
-  return Created(name, O_NONBLOCK, FreeToOverwrite);
+  return Created(name, O_NONBLOCK, true);
 }
 
 std::size_t ReadAt(Handle file, std::uint64_t position, void* buffer, std::size_t size) {
@@ -191,63 +145,63 @@ static bool WriteFd(int fd, std::span<const Bytes> pieces) {
 }
 
 bool WriteAll(Handle file, std::span<const Bytes> pieces) {
-  const bool written = WriteFd(static_cast<int>(file), pieces);
+  bool written;
+  {
+    const auto holdOff = interrupts::HoldOff();
+    written = WriteFd(static_cast<int>(file), pieces);
+  }
   EndIfInterrupted();
   return written;
 }
 
 bool Close(Handle file) {
-  {
-    const std::lock_guard hold(Inputs.Lock);
-    Inputs.Open.erase(static_cast<int>(file));
-  }
+  const int fd = static_cast<int>(file);
   bool closed;
   {
-    const auto hold = pending::Hold();
-    pending::Drop(file);
-    const bool cut = CutOldTail(static_cast<int>(file));
-    closed = ::close(static_cast<int>(file)) == 0 && cut;
+    const auto holdOff = interrupts::HoldOff();
+    const std::optional<OpenFile> record = open_files::Take(fd);
+    const bool picture = record && record->Kind == Role::Picture;
+    if (picture && !CutOldTail(fd, record->OldSize)) {
+      open_files::DiscardOpen(fd, record->Name);
+      ::close(fd);
+      closed = false;
+    } else {
+      closed = ::close(fd) == 0;
+      if (!closed && picture) open_files::DiscardClosed(record->Name);
+    }
   }
   EndIfInterrupted();
   return closed;
 }
 
-void EndIfInterrupted() {
-  const int signal = Interrupt.load();
-  if (signal == 0) return;
-  pending::DiscardAllAndHold();
-  // Ended by the signal itself, as the shell expects.
-  ::signal(signal, SIG_DFL);
-  ::raise(signal);
+void Discard(Handle file) {
+  const int fd = static_cast<int>(file);
+  {
+    const auto holdOff = interrupts::HoldOff();
+    if (const std::optional<OpenFile> record = open_files::Take(fd)) open_files::DiscardOpen(fd, record->Name);
+    ::close(fd);
+  }
+  EndIfInterrupted();
 }
 
+void EndIfInterrupted() { interrupts::EndIfNoted(); }
+
 void SetUpProcess() {
-  // A write beyond the file-size limit then falls short with an error, as on a
-  // full disk, instead of killing the tool with SIGXFSZ.
+  // A write beyond the file-size limit then falls short with an error, as on
+  // a full disk, and one to a pipe that nobody reads fails, instead of the
+  // signal that the system sends for it ending the tool.
   ::signal(SIGXFSZ, SIG_IGN);
-  // Interrupts are only noted, and end the run at its next call here.
-  struct sigaction action {};
-  action.sa_handler = [](int signal) { Interrupt = signal; };
-  action.sa_flags = SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGINT, SIGTERM}) {
-    // A signal ignored by whoever started the tool (a shell's background
-    // job ignores SIGINT) stays ignored.
-    struct sigaction before {};
-    if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
-      ::sigaction(signal, &action, nullptr);
-  }
+  ::signal(SIGPIPE, SIG_IGN);
+  interrupts::Watch();
 }
 
 void Remove(const std::string& name) { ::unlink(name.c_str()); }
 
-void Discard(const std::string& name) {
-  // Emptied first, so that another hard link to the file keeps no partial
-  // picture. Through a symbolic link the file written is the link's target:
-  // that is removed, and the user's link stays.
-  ::truncate(name.c_str(), 0);
-  const std::unique_ptr<char, decltype(&std::free)> target(::realpath(name.c_str(), nullptr), &std::free);
-  ::unlink(target ? target.get() : name.c_str());
+unsigned UsableProcessors() {
+  cpu_set_t usable;
+  if (::sched_getaffinity(0, sizeof usable, &usable) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&usable)));
+  // More processors than a set holds: the machine's.
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 void WriteStdout(const void* data, std::size_t size) {

@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <new>
+#include <thread>
 
 #include "platform/command_line.h"
 #include "platform/pending_files.h"
@@ -28,6 +30,16 @@ bool WriteHandle(HANDLE file, const void* data, std::size_t size) {
     size -= written;
   }
   return true;
+}
+
+// Emptied first, so that another hard link to the file keeps no partial
+// picture.
+void DiscardNamed(const std::string& name) {
+  const std::wstring wide = FileCallName(name);
+  const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+  ::DeleteFileW(wide.c_str());
 }
 
 }  // namespace
@@ -70,7 +82,7 @@ static Handle OpenForWriting(const std::string& name, DWORD disposition) {
   } catch (const std::bad_alloc&) {
     // Created empty: it goes as a picture that could not be written.
     ::CloseHandle(file);
-    Discard(name);
+    DiscardNamed(name);
     throw;
   }
   return reinterpret_cast<Handle>(file);
@@ -106,9 +118,25 @@ bool WriteAll(Handle file, std::span<const Bytes> pieces) {
 }
 
 bool Close(Handle file) {
-  const auto hold = pending::Hold();
-  pending::Drop(file);
-  return ::CloseHandle(ToWin(file)) != 0;
+  std::string name;
+  bool closed;
+  {
+    const auto hold = pending::Hold();
+    name = pending::Drop(file);
+    closed = ::CloseHandle(ToWin(file)) != 0;
+  }
+  if (!closed && !name.empty()) DiscardNamed(name);
+  return closed;
+}
+
+void Discard(Handle file) {
+  std::string name;
+  {
+    const auto hold = pending::Hold();
+    name = pending::Drop(file);
+    ::CloseHandle(ToWin(file));
+  }
+  DiscardNamed(name);
 }
 
 // Files removed while open go when the process ends, which the default
@@ -120,7 +148,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
-      pending::DiscardAllAndHold();
+      pending::DiscardAllAndHold(DiscardNamed);
   }
   return FALSE;
 }
@@ -134,15 +162,7 @@ void EndIfInterrupted() {}
 
 void Remove(const std::string& name) { ::DeleteFileW(FileCallName(name).c_str()); }
 
-void Discard(const std::string& name) {
-  // Emptied first, so that another hard link to the file keeps no partial
-  // picture.
-  const std::wstring wide = FileCallName(name);
-  const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
-  ::DeleteFileW(wide.c_str());
-}
+unsigned UsableProcessors() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 void WriteStdout(const void* data, std::size_t size) {
   // Straight to the handle: no text mode turns LF into CR LF, and no code

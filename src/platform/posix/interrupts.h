@@ -1,0 +1,25 @@
+#pragma once
+// Interrupts: the signals that end a process, from which a run ends without
+// leaving a broken picture. A signal is only noted as it comes, since the
+// thread that it stops may be anywhere; the run ends at its next call that
+// creates, writes, closes or discards a file, or as it ends.
+
+#include <shared_mutex>
+
+namespace os::interrupts {
+
+// Notes every signal that ends a process by default and that was not
+// ignored when the process started.
+void Watch();
+
+// Held by a thread through each call that creates, writes, closes or
+// discards a picture, so that an interrupt waits for the call under way to
+// finish and never finds a picture half made, half closed or half discarded.
+std::shared_lock<std::shared_mutex> HoldOff();
+
+// If a signal has been noted: waits for the calls under way, discards every
+// picture being written, and ends the process by that signal. Never called
+// while holding off.
+void EndIfNoted();
+
+}  // namespace os::interrupts
