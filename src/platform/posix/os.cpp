@@ -46,7 +46,7 @@ struct {
 
 bool IsOpenInput(const FileId& file) {
   const std::lock_guard hold(Inputs.Lock);
-  return std::ranges::any_of(Inputs.Open, [&](const auto& input) { return input.second == file; });
+  return std::any_of(Inputs.Open.begin(), Inputs.Open.end(), [&](const auto& input) { return input.second == file; });
 }
 
 // Existing files that are being written over, by handle, with the size that
