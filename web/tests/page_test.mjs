@@ -189,7 +189,7 @@ with zipfile.ZipFile(sys.argv[1]) as archive:
     }, readme, shots);
     await blank.close();
     assert.deepEqual(differences, [0, 0, 0, 0, 0, 0]);
-    await page.screenshot({ path: join(SCREENSHOT_DIR, 'page.png') });
+    await page.screenshot({ path: join(SCREENSHOT_DIR, 'page.png'), clip: { x: 0, y: 0, width: 1280, height: 600 } });
   });
 
   test('leaves the background transparent on the checkerboard, and fuchsia otherwise', async () => {
@@ -259,7 +259,7 @@ describe('a failure shows the tool report in plain words, naming the file', () =
       what: 'a palette that is a folder',
       files: { sprite: 'walker.spr', low: 'LOW.PAL', high: 'high.pal' },
       folders: ['LOW.PAL'],
-      words: /LOW\.PAL/,
+      words: /^The browser could not read the low palette LOW\.PAL, so the tool could not open it\./,
     },
   ];
   for (const { what, files, folders = [], words } of cases) {
