@@ -246,6 +246,22 @@ test('swaps palettes chosen the wrong way round', async () => {
   await page.close();
 });
 
+test('takes the files dropped on it', async () => {
+  const { page } = await openPage(chromium.browser, server.url);
+  const files = SAMPLE.map((name) => ({ name, bytes: [...readFileSync(join(SOURCE_DIR, 'examples', name))] }));
+  await page.evaluate((files) => {
+    const transfer = new DataTransfer();
+    for (const { name, bytes } of files) transfer.items.add(new File([new Uint8Array(bytes)], name));
+    document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, files.reverse());
+  assert.equal(await waitForOutcome(page), 'opened');
+  assert.deepEqual(
+    await page.$$eval('.chosen', (spans) => spans.map((span) => span.textContent)),
+    ['walker.spr', 'low.pal', 'high.pal'],
+  );
+  await page.close();
+});
+
 describe('a failure shows the tool report in plain words, naming the file', () => {
   // Each case gives the page the files by role (a path, a name for the
   // command line), and the command-line tool the same.
