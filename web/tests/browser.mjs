@@ -39,26 +39,32 @@ export async function serve(folder) {
   };
 }
 
-// Chromium with a profile of its own, which close() removes. Nothing is
+// The browser, headless, with a profile of its own, which close() removes:
+// Debian's Chromium, or its Firefox where BROWSER is firefox. Nothing is
 // downloaded: the browser is the system's.
 export async function startBrowser() {
-  const profile = mkdtempSync(join(tmpdir(), 'spr2bmp-chromium-'));
-  const args = [
-    '--headless',
-    '--disable-gpu',
-    '--disable-quic',
-    '--no-first-run',
-    '--disable-background-networking',
-    '--disable-component-update',
-    '--disable-sync',
-    `--user-data-dir=${profile}`,
-  ];
+  const profile = mkdtempSync(join(tmpdir(), 'spr2bmp-browser-'));
+  const firefox = process.env.BROWSER === 'firefox';
+  const args = firefox
+    ? []
+    : [
+        '--headless',
+        '--disable-gpu',
+        '--disable-quic',
+        '--no-first-run',
+        '--disable-background-networking',
+        '--disable-component-update',
+        '--disable-sync',
+        `--user-data-dir=${profile}`,
+      ];
   // Chromium's sandbox refuses to start as root.
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  if (!firefox && process.getuid?.() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+    browser: firefox ? 'firefox' : 'chrome',
+    executablePath: process.env.BROWSER_PATH ?? (firefox ? '/usr/bin/firefox-esr' : '/usr/bin/chromium'),
     headless: true,
     args,
+    userDataDir: firefox ? profile : undefined,
     defaultViewport: { width: 1280, height: 900, deviceScaleFactor: 1 },
   });
   return {
@@ -70,11 +76,15 @@ export async function startBrowser() {
   };
 }
 
-// Opens the page and waits until the tool has loaded. Every request that the
+// Opens the page in a context of its own, whose downloads go to `downloads`
+// if given, and waits until the tool has loaded. Every request that the
 // page makes outside the server is noted in `elsewhere`, and every breach of
 // its Content-Security-Policy in `violations`.
-export async function openPage(browser, url) {
-  const page = await browser.newPage();
+export async function openPage(browser, url, downloads) {
+  const context = await browser.createBrowserContext(
+    downloads ? { downloadBehavior: { policy: 'allow', downloadPath: downloads } } : {},
+  );
+  const page = await context.newPage();
   const elsewhere = [];
   page.on('request', (request) => {
     if (!request.url().startsWith(url) && !request.url().startsWith('blob:')) elsewhere.push(request.url());

@@ -1,6 +1,7 @@
 // Times how long the page takes to open the benchmark's `many` workload,
-// 20,000 frames of 32 x 32, in headless Chromium: from the files chosen to
-// the grid drawn, as the page measures it, and as the test driver sees it.
+// 20,000 frames of 32 x 32, in headless Chromium (or Firefox,
+// BROWSER=firefox): from the files chosen to the grid drawn, as the page
+// measures it, and as the test driver sees it.
 //
 //   PAGE_DIR=build/web/web/page node web/tests/open_benchmark.mjs [RUNS]
 

@@ -1,8 +1,10 @@
-// The page in headless Chromium, against the command-line tool: the
-// pictures it shows and offers, the zip, the reports, and what it loads.
+// The page in headless Chromium (or Firefox, BROWSER=firefox), against the
+// command-line tool: the pictures it shows and offers, the zip, the
+// reports, and what it loads.
 //
 // PAGE_DIR: the page's folder as built; SPR2BMP: the command-line tool;
-// SOURCE_DIR: the project; SCREENSHOT_DIR: where the page's screenshot goes.
+// SOURCE_DIR: the project; SCREENSHOT_DIR: where the page's screenshot goes;
+// BROWSER: chromium or firefox.
 
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -33,17 +35,17 @@ function runCli(folder, args) {
 const withoutPosition = (report) => report.replace(/ in module \S+ at [0-9A-F]{8}\./, ' in module _ at _.');
 
 let server;
-let chromium;
+let browser;
 let work;
 
 before(async () => {
   work = mkdtempSync(join(tmpdir(), 'spr2bmp-page-'));
   server = await serve(PAGE_DIR);
-  chromium = await startBrowser();
+  browser = await startBrowser();
 });
 
 after(async () => {
-  await chromium?.close();
+  await browser?.close();
   await server?.close();
   rmSync(work, { recursive: true, force: true });
 });
@@ -58,12 +60,9 @@ function sampleFolder(name) {
 
 // The page, with its downloads going into a folder of their own.
 async function pageWithDownloads(name) {
-  const { page, elsewhere } = await openPage(chromium.browser, server.url);
   const downloads = join(work, `${name}-downloads`);
   mkdirSync(downloads);
-  const cdp = await page.createCDPSession();
-  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
-  return { page, elsewhere, downloads };
+  return { ...(await openPage(browser.browser, server.url, downloads)), downloads };
 }
 
 async function waitForOutcome(page) {
@@ -75,7 +74,8 @@ async function waitForOutcome(page) {
 async function downloaded(folder, name) {
   const path = join(folder, name);
   for (let tries = 0; tries < 600; tries++) {
-    if (existsSync(path) && !existsSync(`${path}.crdownload`)) return readFileSync(path);
+    // Chromium writes NAME.crdownload, Firefox NAME.part, until it is done.
+    if (existsSync(path) && !existsSync(`${path}.crdownload`) && !existsSync(`${path}.part`)) return readFileSync(path);
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
   throw new Error(`no download ${name}`);
@@ -160,7 +160,7 @@ with zipfile.ZipFile(sys.argv[1]) as archive:
     const readme = `data:image/png;base64,${readFileSync(join(SOURCE_DIR, 'examples', 'walker.png')).toString('base64')}`;
     // Compared pixel by pixel in a blank page: the README picture holds the
     // six pictures at twice their size, 8 pixels apart.
-    const blank = await chromium.browser.newPage();
+    const blank = await browser.browser.newPage();
     const differences = await blank.evaluate(async (readme, shots) => {
       const pixels = async (url) => {
         const image = new Image();
@@ -189,7 +189,7 @@ with zipfile.ZipFile(sys.argv[1]) as archive:
     }, readme, shots);
     await blank.close();
     assert.deepEqual(differences, [0, 0, 0, 0, 0, 0]);
-    await page.screenshot({ path: join(SCREENSHOT_DIR, 'page.png'), clip: { x: 0, y: 0, width: 1280, height: 600 } });
+    await page.screenshot({ path: join(SCREENSHOT_DIR, `page-${process.env.BROWSER ?? 'chromium'}.png`), clip: { x: 0, y: 0, width: 1280, height: 600 } });
   });
 
   test('leaves the background transparent on the checkerboard, and fuchsia otherwise', async () => {
@@ -247,7 +247,7 @@ test('swaps palettes chosen the wrong way round', async () => {
 });
 
 test('takes the files dropped on it', async () => {
-  const { page } = await openPage(chromium.browser, server.url);
+  const { page } = await openPage(browser.browser, server.url);
   const files = SAMPLE.map((name) => ({ name, bytes: [...readFileSync(join(SOURCE_DIR, 'examples', name))] }));
   await page.evaluate((files) => {
     const transfer = new DataTransfer();
@@ -275,17 +275,19 @@ describe('a failure shows the tool report in plain words, naming the file', () =
       what: 'a palette that is a folder',
       files: { sprite: 'walker.spr', low: 'LOW.PAL', high: 'high.pal' },
       folders: ['LOW.PAL'],
+      // Firefox's driver refuses a folder where the chooser takes a file.
+      skip: process.env.BROWSER === 'firefox' && "Firefox's driver gives no folder to a file chooser",
       words: /^The browser could not read the low palette LOW\.PAL, so the tool could not open it\./,
     },
   ];
-  for (const { what, files, folders = [], words } of cases) {
-    test(what, async () => {
+  for (const { what, files, folders = [], skip, words } of cases) {
+    test(what, { skip }, async () => {
       const folder = sampleFolder(`failure-${what.replaceAll(' ', '-')}`);
       for (const name of folders) mkdirSync(join(folder, name));
       const expected = runCli(folder, [files.sprite, files.low, files.high].map((name) => name ?? ''));
       assert.equal(expected.code, 1);
 
-      const { page } = await openPage(chromium.browser, server.url);
+      const { page } = await openPage(browser.browser, server.url);
       for (const role of ['sprite', 'low', 'high'])
         if (files[role]) await (await page.$(`#${role}-file`)).uploadFile(join(folder, files[role]));
       await page.click('#open');
