@@ -46,7 +46,9 @@ std::optional<OpenFile> Take(int fd) {
 
 bool IsOpenInput(const FileId& file) {
   const std::lock_guard hold(Table.Lock);
-  return std::ranges::any_of(Table.Files, [&](const std::optional<OpenFile>& open) {
+  // std::any_of over iterators: the WebAssembly build's library has no
+  // std::ranges algorithms.
+  return std::any_of(Table.Files.begin(), Table.Files.end(), [&](const std::optional<OpenFile>& open) {
     return open && open->Kind == Role::Input && open->Id == file;
   });
 }

@@ -1,0 +1,109 @@
+// The frames as a grid of cells, each with its picture and its number. Only
+// the rows on screen exist as elements, so that a sprite file of tens of
+// thousands of frames opens as fast as one of a few.
+
+import { drawPicture } from './pictures.js';
+
+const CAPTION = 34; // pixels under a picture for its two lines of caption
+const PADDING = 12; // pixels around a picture, its border included
+const NARROWEST = 84; // pixels a cell takes at least, for its caption
+
+export class FrameGrid {
+  // box: the scrolling element; space: the element inside it that takes
+  // the grid's whole height; onSelect(frame) is called when a cell is
+  // clicked.
+  constructor(box, space, onSelect) {
+    this.box = box;
+    this.space = space;
+    this.onSelect = onSelect;
+    this.cells = new Map(); // frame -> element, for the rows on screen
+    this.frames = [];
+    this.selected = -1;
+    box.addEventListener('scroll', () => this.draw());
+    new ResizeObserver(() => this.draw()).observe(box);
+  }
+
+  // Shows the frames of a run: [{bytes, left, top, columns, rows}], all of
+  // width x height.
+  show(frames, width, height, zoom, seeThrough) {
+    this.frames = frames;
+    this.width = width;
+    this.height = height;
+    this.selected = Math.min(this.selected, frames.length - 1);
+    this.restyle(zoom, seeThrough);
+    this.box.scrollTop = 0;
+  }
+
+  // Draws every cell again, at a new zoom or on another background.
+  restyle(zoom, seeThrough) {
+    this.zoom = zoom;
+    this.seeThrough = seeThrough;
+    this.cellWidth = Math.max(NARROWEST, this.width * zoom + PADDING);
+    this.cellHeight = this.height * zoom + PADDING + CAPTION;
+    for (const cell of this.cells.values()) cell.remove();
+    this.cells.clear();
+    this.draw();
+  }
+
+  select(frame) {
+    this.cells.get(this.selected)?.classList.remove('selected');
+    this.selected = frame;
+    this.cells.get(frame)?.classList.add('selected');
+  }
+
+  // Brings a frame's row on screen.
+  reveal(frame) {
+    const top = Math.floor(frame / this.columns()) * this.cellHeight;
+    if (top < this.box.scrollTop || top + this.cellHeight > this.box.scrollTop + this.box.clientHeight)
+      this.box.scrollTop = top;
+  }
+
+  columns() {
+    return Math.max(1, Math.floor(this.box.clientWidth / this.cellWidth));
+  }
+
+  draw() {
+    if (!this.cellHeight) return;
+    const columns = this.columns();
+    const rows = Math.ceil(this.frames.length / columns);
+    this.space.style.height = `${rows * this.cellHeight}px`;
+    const firstRow = Math.floor(this.box.scrollTop / this.cellHeight);
+    const lastRow = Math.min(rows, Math.ceil((this.box.scrollTop + this.box.clientHeight) / this.cellHeight));
+    const first = firstRow * columns;
+    const end = Math.min(this.frames.length, lastRow * columns);
+    for (const [frame, cell] of this.cells) {
+      if (frame < first || frame >= end || cell.columns !== columns) {
+        cell.remove();
+        this.cells.delete(frame);
+      }
+    }
+    for (let frame = first; frame < end; frame++) {
+      if (!this.cells.has(frame)) this.cells.set(frame, this.makeCell(frame, columns));
+    }
+  }
+
+  makeCell(frame, columns) {
+    const entry = this.frames[frame];
+    const cell = document.createElement('div');
+    cell.className = frame === this.selected ? 'cell selected' : 'cell';
+    cell.dataset.frame = frame;
+    cell.columns = columns;
+    cell.style.left = `${(frame % columns) * this.cellWidth}px`;
+    cell.style.top = `${Math.floor(frame / columns) * this.cellHeight}px`;
+    cell.style.width = `${this.cellWidth}px`;
+    cell.style.height = `${this.cellHeight}px`;
+    const canvas = document.createElement('canvas');
+    drawPicture(canvas, entry.bytes, this.width, this.height, this.seeThrough);
+    canvas.style.width = `${this.width * this.zoom}px`;
+    canvas.style.height = `${this.height * this.zoom}px`;
+    const number = document.createElement('p');
+    number.textContent = `${frame}`;
+    const block = document.createElement('p');
+    block.textContent = `${entry.left},${entry.top} ${entry.columns}×${entry.rows}`;
+    block.title = 'block position (left, top) and size (columns × rows)';
+    cell.append(canvas, number, block);
+    cell.addEventListener('click', () => this.onSelect(frame));
+    this.space.append(cell);
+    return cell;
+  }
+}

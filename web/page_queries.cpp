@@ -1,0 +1,51 @@
+// What the page asks of the tool besides a run: the directory of a sprite
+// file, to show each frame's block beside its picture, and the name of a
+// frame's picture, both as the tool itself reads and names them.
+
+#include <emscripten.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "input/sprite.h"
+#include "output/naming.h"
+#include "platform/errors.h"
+#include "platform/stream.h"
+
+namespace {
+
+std::vector<std::uint8_t> Directory;
+std::string Name;
+
+}  // namespace
+
+// The header and directory records of the sprite file as the tool reads
+// them, in the file's layout (bytes past the end of the file as 0); null if
+// it cannot be read. Valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const std::uint8_t* SpriteDirectory(const char* spriteName) {
+  try {
+    TFileStream sprite(spriteName, fmOpenRead);
+    const SpriteHeader header = ReadHeader(sprite);
+    const std::vector<FrameEntry> entries = ReadDirectory(sprite, header.FrameCount);
+    Directory = {static_cast<std::uint8_t>(header.FrameCount), static_cast<std::uint8_t>(header.FrameCount >> 8),
+                 header.CanvasWidth, header.CanvasHeight};
+    for (const FrameEntry& entry : entries)
+      Directory.insert(Directory.end(), {entry.Left, entry.Top, entry.Columns, entry.Rows,
+                                         static_cast<std::uint8_t>(entry.DataOffset),
+                                         static_cast<std::uint8_t>(entry.DataOffset >> 8),
+                                         static_cast<std::uint8_t>(entry.DataOffset >> 16),
+                                         static_cast<std::uint8_t>(entry.DataOffset >> 24)});
+    return Directory.data();
+  } catch (const Exception&) {
+    return nullptr;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+// The name of the picture of frame `frame`. Valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* PictureName(const char* spriteName, int frame) {
+  Name = FrameFileName(spriteName, frame);
+  return Name.c_str();
+}

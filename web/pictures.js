@@ -1,0 +1,31 @@
+// Draws a picture that the tool wrote, a BMP file of 32 bits per pixel with
+// its rows from the bottom up, each pixel as blue, green, red, 0.
+
+const FUCHSIA = 0xff00ff;
+
+// Draws `bmp` on `canvas` at its own size. Where `seeThrough` is set, the
+// background (fuchsia, which no palette color can be) is left transparent.
+export function drawPicture(canvas, bmp, width, height, seeThrough) {
+  canvas.width = width;
+  canvas.height = height;
+  // A canvas of no width or no height gives an empty picture file.
+  if (width === 0 || height === 0 || bmp.length === 0) return;
+  const view = new DataView(bmp.buffer, bmp.byteOffset, bmp.byteLength);
+  const pixelsAt = view.getUint32(10, true);
+  const image = new ImageData(width, height);
+  const rgba = image.data;
+  for (let y = 0; y < height; y++) {
+    let from = pixelsAt + 4 * width * (height - 1 - y);
+    let to = 4 * width * y;
+    for (let x = 0; x < width; x++, from += 4, to += 4) {
+      const blue = bmp[from];
+      const green = bmp[from + 1];
+      const red = bmp[from + 2];
+      rgba[to] = red;
+      rgba[to + 1] = green;
+      rgba[to + 2] = blue;
+      rgba[to + 3] = seeThrough && ((red << 16) | (green << 8) | blue) === FUCHSIA ? 0 : 255;
+    }
+  }
+  canvas.getContext('2d').putImageData(image, 0, 0);
+}

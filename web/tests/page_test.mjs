@@ -1,0 +1,339 @@
+// The page in headless Chromium (or Firefox, BROWSER=firefox), against the
+// command-line tool: the pictures it shows and offers, the zip, the
+// reports, and what it loads.
+//
+// PAGE_DIR: the page's folder as built; SPR2BMP: the command-line tool;
+// SOURCE_DIR: the project; SCREENSHOT_DIR: where the page's screenshot goes;
+// BROWSER: chromium or firefox.
+
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { openPage, serve, startBrowser } from './browser.mjs';
+
+const { PAGE_DIR, SPR2BMP, SOURCE_DIR, SCREENSHOT_DIR } = process.env;
+const SAMPLE = ['walker.spr', 'low.pal', 'high.pal'];
+
+const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
+
+// Runs the command-line tool in `folder`; returns its exit code, its report,
+// and the hash of every picture it wrote, by name.
+function runCli(folder, args) {
+  const before = new Set(readdirSync(folder));
+  const run = spawnSync(SPR2BMP, args, { cwd: folder });
+  const pictures = {};
+  for (const name of readdirSync(folder)) if (!before.has(name)) pictures[name] = sha256(readFileSync(join(folder, name)));
+  return { code: run.status, report: run.stdout.toString(), pictures };
+}
+
+// The report with the module and the code position left out, as they are
+// the page's own (spr2bmp.wasm) and the executable's.
+const withoutPosition = (report) => report.replace(/ in module \S+ at [0-9A-F]{8}\./, ' in module _ at _.');
+
+let server;
+let browser;
+let work;
+
+before(async () => {
+  work = mkdtempSync(join(tmpdir(), 'spr2bmp-page-'));
+  server = await serve(PAGE_DIR);
+  browser = await startBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  rmSync(work, { recursive: true, force: true });
+});
+
+// A fresh folder holding copies of the sample.
+function sampleFolder(name) {
+  const folder = join(work, name);
+  mkdirSync(folder);
+  for (const file of SAMPLE) copyFileSync(join(SOURCE_DIR, 'examples', file), join(folder, file));
+  return folder;
+}
+
+// The page, with its downloads going into a folder of their own.
+async function pageWithDownloads(name) {
+  const downloads = join(work, `${name}-downloads`);
+  mkdirSync(downloads);
+  return { ...(await openPage(browser.browser, server.url, downloads)), downloads };
+}
+
+async function waitForOutcome(page) {
+  await page.waitForSelector('body[data-state="opened"], body[data-state="failed"]', { timeout: 60_000 });
+  return page.evaluate(() => document.body.dataset.state);
+}
+
+// The bytes of a finished download.
+async function downloaded(folder, name) {
+  const path = join(folder, name);
+  for (let tries = 0; tries < 600; tries++) {
+    // Chromium writes NAME.crdownload, Firefox NAME.part, until it is done.
+    if (existsSync(path) && !existsSync(`${path}.crdownload`) && !existsSync(`${path}.part`)) return readFileSync(path);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`no download ${name}`);
+}
+
+// Downloads the picture of `frame` as the page offers it: the cell chosen,
+// then the button under the current frame.
+async function downloadPicture(page, folder, frame) {
+  await page.click(`.cell[data-frame="${frame}"]`);
+  const label = await page.$eval('#download-one', (button) => button.textContent);
+  const name = label.replace(/^Download /, '');
+  await page.click('#download-one');
+  return { name, bytes: await downloaded(folder, name) };
+}
+
+describe('the sample', () => {
+  let page;
+  let downloads;
+  let elsewhere;
+  let expected;
+
+  before(async () => {
+    expected = runCli(sampleFolder('cli'), SAMPLE);
+    assert.equal(expected.code, 0);
+    ({ page, downloads, elsewhere } = await pageWithDownloads('sample'));
+    const choose = await page.$('#any-files');
+    await choose.uploadFile(...SAMPLE.map((file) => join(SOURCE_DIR, 'examples', file)));
+    assert.equal(await waitForOutcome(page), 'opened');
+  });
+
+  after(() => page?.close());
+
+  test('tells the three files apart by their names and shows every frame with its number and block', async () => {
+    assert.deepEqual(
+      await page.$$eval('.chosen', (spans) => spans.map((span) => span.textContent)),
+      ['walker.spr', 'low.pal', 'high.pal'],
+    );
+    assert.match(await page.$eval('#status', (status) => status.textContent), /^walker\.spr: 6 frames of 64 × 64/);
+    const cells = await page.$$eval('.cell', (cells) => cells.map((cell) => [...cell.querySelectorAll('p')].map((p) => p.textContent)));
+    // The blocks as the sample's directory holds them.
+    const sprite = readFileSync(join(SOURCE_DIR, 'examples', 'walker.spr'));
+    assert.deepEqual(
+      cells,
+      [0, 1, 2, 3, 4, 5].map((frame) => {
+        const at = 4 + 8 * frame;
+        return [`${frame}`, `${sprite[at]},${sprite[at + 1]} ${sprite[at + 2]}×${sprite[at + 3]}`];
+      }),
+    );
+  });
+
+  test('offers each picture byte for byte as the tool writes it, under its name', async () => {
+    const offered = {};
+    for (let frame = 0; frame < 6; frame++) {
+      const { name, bytes } = await downloadPicture(page, downloads, frame);
+      offered[name] = sha256(bytes);
+    }
+    assert.deepEqual(offered, expected.pictures);
+  });
+
+  test('offers a zip that holds exactly the pictures of the tool', async () => {
+    await page.click('#download-all');
+    const zip = join(downloads, 'walker.zip');
+    await downloaded(downloads, 'walker.zip');
+    // Python's zipfile reads it, checking each entry's CRC.
+    const listing = spawnSync('python3', ['-c', `
+import hashlib, json, sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as archive:
+    assert archive.testzip() is None
+    print(json.dumps({entry.filename: hashlib.sha256(archive.read(entry)).hexdigest() for entry in archive.infolist()}))
+`, zip]);
+    assert.equal(listing.status, 0, listing.stderr.toString());
+    assert.deepEqual(JSON.parse(listing.stdout), expected.pictures);
+  });
+
+  test('draws the frames as the README picture shows them', async () => {
+    await page.select('#zoom', '2');
+    const shots = [];
+    for (let frame = 0; frame < 6; frame++) {
+      const canvas = await page.$(`.cell[data-frame="${frame}"] canvas`);
+      shots.push(`data:image/png;base64,${await canvas.screenshot({ encoding: 'base64' })}`);
+    }
+    const readme = `data:image/png;base64,${readFileSync(join(SOURCE_DIR, 'examples', 'walker.png')).toString('base64')}`;
+    // Compared pixel by pixel in a blank page: the README picture holds the
+    // six pictures at twice their size, 8 pixels apart.
+    const blank = await browser.browser.newPage();
+    const differences = await blank.evaluate(async (readme, shots) => {
+      const pixels = async (url) => {
+        const image = new Image();
+        image.src = url;
+        await image.decode();
+        const canvas = new OffscreenCanvas(image.width, image.height);
+        const context = canvas.getContext('2d');
+        context.drawImage(image, 0, 0);
+        return context.getImageData(0, 0, image.width, image.height);
+      };
+      const whole = await pixels(readme);
+      const found = [];
+      for (const [frame, shot] of shots.entries()) {
+        const cell = await pixels(shot);
+        let differing = cell.width === 128 && cell.height === 128 ? 0 : -1;
+        for (let y = 0; differing >= 0 && y < 128; y++)
+          for (let x = 0; x < 128; x++)
+            for (let c = 0; c < 4; c++)
+              if (cell.data[4 * (128 * y + x) + c] !== whole.data[4 * (whole.width * y + frame * 136 + x) + c]) {
+                differing++;
+                break;
+              }
+        found.push(differing);
+      }
+      return found;
+    }, readme, shots);
+    await blank.close();
+    assert.deepEqual(differences, [0, 0, 0, 0, 0, 0]);
+    await page.screenshot({ path: join(SCREENSHOT_DIR, `page-${process.env.BROWSER ?? 'chromium'}.png`), clip: { x: 0, y: 0, width: 1280, height: 600 } });
+  });
+
+  test('leaves the background transparent on the checkerboard, and fuchsia otherwise', async () => {
+    const corner = () =>
+      page.$eval('.cell[data-frame="0"] canvas', (canvas) => [...canvas.getContext('2d').getImageData(0, 0, 1, 1).data]);
+    assert.deepEqual(await corner(), [255, 0, 255, 255]);
+    await page.click('input[value="checkerboard"]');
+    assert.deepEqual(await corner(), [0, 0, 0, 0]);
+    await page.click('input[value="fuchsia"]');
+    assert.deepEqual(await corner(), [255, 0, 255, 255]);
+  });
+
+  test('plays the frames one after another, and stops', async () => {
+    await page.click('.cell[data-frame="0"]');
+    await page.$eval('#speed', (speed) => {
+      speed.value = '30';
+    });
+    const title = () => page.$eval('#current-title', (title) => title.textContent);
+    await page.click('#play');
+    await page.waitForFunction(() => !document.getElementById('current-title').textContent.startsWith('Frame 0 '));
+    await page.click('#play');
+    const stopped = await title();
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    assert.equal(await title(), stopped);
+    assert.match(stopped, /^Frame [1-5] of 6: walker_[1-5]\.bmp$/);
+  });
+
+  test('loads nothing but its own files, within its Content-Security-Policy', async () => {
+    assert.deepEqual(elsewhere, []);
+    assert.deepEqual(await page.evaluate(() => window.violations), []);
+    assert.match(
+      await page.$eval('meta[http-equiv="Content-Security-Policy"]', (meta) => meta.content),
+      /default-src 'none'/,
+    );
+  });
+});
+
+test('swaps palettes chosen the wrong way round', async () => {
+  const expected = runCli(sampleFolder('cli-swap'), SAMPLE);
+  const { page, downloads } = await pageWithDownloads('swap');
+  const examples = join(SOURCE_DIR, 'examples');
+  await (await page.$('#sprite-file')).uploadFile(join(examples, 'walker.spr'));
+  await (await page.$('#low-file')).uploadFile(join(examples, 'high.pal'));
+  await (await page.$('#high-file')).uploadFile(join(examples, 'low.pal'));
+  assert.equal(await waitForOutcome(page), 'opened');
+  const swapped = await downloadPicture(page, downloads, 0);
+  assert.notEqual(sha256(swapped.bytes), expected.pictures['walker_0.bmp']);
+  rmSync(join(downloads, swapped.name));
+  await page.evaluate(() => delete document.body.dataset.state);
+  await page.click('#swap');
+  assert.equal(await waitForOutcome(page), 'opened');
+  const picture = await downloadPicture(page, downloads, 0);
+  assert.equal(sha256(picture.bytes), expected.pictures['walker_0.bmp']);
+  await page.close();
+});
+
+test('takes the files dropped on it', async () => {
+  const { page } = await openPage(browser.browser, server.url);
+  const files = SAMPLE.map((name) => ({ name, bytes: [...readFileSync(join(SOURCE_DIR, 'examples', name))] }));
+  await page.evaluate((files) => {
+    const transfer = new DataTransfer();
+    for (const { name, bytes } of files) transfer.items.add(new File([new Uint8Array(bytes)], name));
+    document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, files.reverse());
+  assert.equal(await waitForOutcome(page), 'opened');
+  assert.deepEqual(
+    await page.$$eval('.chosen', (spans) => spans.map((span) => span.textContent)),
+    ['walker.spr', 'low.pal', 'high.pal'],
+  );
+  await page.close();
+});
+
+describe('a failure shows the tool report in plain words, naming the file', () => {
+  // Each case gives the page the files by role (a path, a name for the
+  // command line), and the command-line tool the same.
+  const cases = [
+    {
+      what: 'a palette missing',
+      files: { sprite: 'walker.spr', low: 'low.pal', high: null },
+      words: /^No high palette was given/,
+    },
+    {
+      what: 'a palette that is a folder',
+      files: { sprite: 'walker.spr', low: 'LOW.PAL', high: 'high.pal' },
+      folders: ['LOW.PAL'],
+      // Firefox's driver refuses a folder where the chooser takes a file.
+      skip: process.env.BROWSER === 'firefox' && "Firefox's driver gives no folder to a file chooser",
+      words: /^The browser could not read the low palette LOW\.PAL, so the tool could not open it\./,
+    },
+  ];
+  for (const { what, files, folders = [], skip, words } of cases) {
+    test(what, { skip }, async () => {
+      const folder = sampleFolder(`failure-${what.replaceAll(' ', '-')}`);
+      for (const name of folders) mkdirSync(join(folder, name));
+      const expected = runCli(folder, [files.sprite, files.low, files.high].map((name) => name ?? ''));
+      assert.equal(expected.code, 1);
+
+      const { page } = await openPage(browser.browser, server.url);
+      for (const role of ['sprite', 'low', 'high'])
+        if (files[role]) await (await page.$(`#${role}-file`)).uploadFile(join(folder, files[role]));
+      await page.click('#open');
+      assert.equal(await waitForOutcome(page), 'failed');
+      const report = await page.$eval('#failure-report', (pre) => pre.textContent);
+      assert.match(report, /^Exception EFOpenError in module spr2bmp\.wasm at [0-9A-F]{8}\.\n/);
+      assert.equal(withoutPosition(report), withoutPosition(expected.report));
+      assert.match(await page.$eval('#failure-words', (p) => p.textContent), words);
+      assert.equal(await page.$eval('#viewer', (viewer) => viewer.hidden), true);
+      await page.close();
+    });
+  }
+});
+
+test('opens 20,000 frames and draws only the cells on screen', async () => {
+  // Frames of 32 x 32 whose 4 x 4 blocks, all the same, wander over the canvas.
+  const frames = 20000;
+  const sprite = Buffer.alloc(4 + 8 * frames + 16);
+  sprite.writeUInt16LE(frames, 0);
+  sprite[2] = 32;
+  sprite[3] = 32;
+  for (let frame = 0; frame < frames; frame++) {
+    const at = 4 + 8 * frame;
+    sprite[at] = frame % 29;
+    sprite[at + 1] = (frame >> 5) % 29;
+    sprite[at + 2] = 4;
+    sprite[at + 3] = 4;
+    sprite.writeUInt32LE(4 + 8 * frames, at + 4);
+  }
+  for (let k = 0; k < 16; k++) sprite[4 + 8 * frames + k] = 1 + 15 * k;
+  const folder = sampleFolder('many');
+  writeFileSync(join(folder, 'many.spr'), sprite);
+  const expected = runCli(folder, ['many.spr', 'low.pal', 'high.pal']);
+
+  const { page, downloads } = await pageWithDownloads('many');
+  await (await page.$('#any-files')).uploadFile(...['many.spr', 'low.pal', 'high.pal'].map((file) => join(folder, file)));
+  assert.equal(await waitForOutcome(page), 'opened');
+  assert.match(await page.$eval('#status', (status) => status.textContent), /^many\.spr: 20000 frames of 32 × 32/);
+  const onScreen = await page.$$eval('.cell', (cells) => cells.length);
+  assert.ok(onScreen > 0 && onScreen < 500, `${onScreen} cells drawn`);
+  await page.$eval('#grid', (grid) => {
+    grid.scrollTop = grid.scrollHeight;
+  });
+  await page.waitForSelector(`.cell[data-frame="${frames - 1}"]`);
+  assert.equal(await page.$('.cell[data-frame="0"]'), null);
+  const last = await downloadPicture(page, downloads, frames - 1);
+  assert.equal(sha256(last.bytes), expected.pictures[`many_${frames - 1}.bmp`]);
+  await page.close();
+});
