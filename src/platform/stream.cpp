@@ -90,3 +90,16 @@ void TFileStream::Close() {
   os::Discard(Name);
   throw EWriteError(RaiseSite());
 }
+
+void TFileStream::CloseReplacing(const std::string& target, const std::string& shown) {
+  const os::Handle file = File;
+  File = os::NoHandle;
+  switch (os::CloseReplacing(file, Name, target)) {
+    case os::Replaced::Yes:
+      return;
+    case os::Replaced::NotStored:
+      throw EWriteError(RaiseSite());
+    case os::Replaced::NotRenamed:
+      throw EFCreateError(shown, RaiseSite());
+  }
+}

@@ -1,5 +1,6 @@
 #include "platform/os.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <link.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -248,6 +250,52 @@ void Discard(const std::string& name) {
   ::truncate(name.c_str(), 0);
   const std::unique_ptr<char, decltype(&std::free)> target(::realpath(name.c_str(), nullptr), &std::free);
   ::unlink(target ? target.get() : name.c_str());
+}
+
+bool WriteAllAt(Handle file, std::uint64_t position, std::span<const Bytes> pieces) {
+  if (::lseek(static_cast<int>(file), static_cast<off_t>(position), SEEK_SET) < 0) return false;
+  return WriteAll(file, pieces);
+}
+
+Replaced CloseReplacing(Handle file, const std::string& name, const std::string& target) {
+  // An interrupt that came before discards the file, which is still being
+  // written; one that comes from here on finds the target replaced whole.
+  EndIfInterrupted();
+  Replaced outcome = Replaced::Yes;
+  {
+    const auto hold = pending::Hold();
+    pending::Drop(file);
+    struct stat info;
+    if (::close(static_cast<int>(file)) != 0)
+      outcome = Replaced::NotStored;
+    else if ((::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) ||
+             ::rename(name.c_str(), target.c_str()) != 0)
+      outcome = Replaced::NotRenamed;
+    if (outcome != Replaced::Yes) Discard(name);
+  }
+  EndIfInterrupted();
+  return outcome;
+}
+
+std::string LinkTarget(const std::string& name) {
+  const std::unique_ptr<char, decltype(&std::free)> target(::realpath(name.c_str(), nullptr), &std::free);
+  return target ? std::string(target.get()) : name;
+}
+
+bool FolderNames(const std::string& folder, std::vector<std::string>& names) {
+  DIR* const listing = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!listing) return false;
+  try {
+    while (const dirent* entry = ::readdir(listing)) {
+      const std::string_view entryName = entry->d_name;
+      if (entryName != "." && entryName != "..") names.emplace_back(entryName);
+    }
+  } catch (const std::bad_alloc&) {
+    ::closedir(listing);
+    throw;
+  }
+  ::closedir(listing);
+  return true;
 }
 
 void WriteStdout(const void* data, std::size_t size) {

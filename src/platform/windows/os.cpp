@@ -128,6 +128,59 @@ void Discard(const std::string& name) {
   ::DeleteFileA(name.c_str());
 }
 
+bool WriteAllAt(Handle file, std::uint64_t position, std::span<const Bytes> pieces) {
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(position);
+  return ::SetFilePointerEx(ToWin(file), at, nullptr, FILE_BEGIN) && WriteAll(file, pieces);
+}
+
+Replaced CloseReplacing(Handle file, const std::string& name, const std::string& target) {
+  // Held, so that the console's interrupt finds the file either being
+  // written or renamed over the target.
+  const auto hold = pending::Hold();
+  pending::Drop(file);
+  Replaced outcome = Replaced::Yes;
+  const DWORD kind = ::GetFileAttributesA(target.c_str());
+  if (!::CloseHandle(ToWin(file)))
+    outcome = Replaced::NotStored;
+  else if ((kind != INVALID_FILE_ATTRIBUTES && (kind & FILE_ATTRIBUTE_DIRECTORY)) ||
+           !::MoveFileExA(name.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
+    outcome = Replaced::NotRenamed;
+  if (outcome != Replaced::Yes) Discard(name);
+  return outcome;
+}
+
+std::string LinkTarget(const std::string& name) {
+  const HANDLE file = ::CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return name;
+  std::string path(MAX_PATH, '\0');
+  DWORD n = ::GetFinalPathNameByHandleA(file, path.data(), static_cast<DWORD>(path.size()), 0);
+  if (n >= path.size()) {
+    path.resize(n + 1);
+    n = ::GetFinalPathNameByHandleA(file, path.data(), static_cast<DWORD>(path.size()), 0);
+  }
+  ::CloseHandle(file);
+  if (n == 0 || n >= path.size()) return name;
+  path.resize(n);
+  // The system's own form, \\?\C:\..., which the ANSI calls do not all take.
+  constexpr std::string_view local = "\\\\?\\";
+  if (path.starts_with(local)) path.erase(0, local.size());
+  return path;
+}
+
+bool FolderNames(const std::string& folder, std::vector<std::string>& names) {
+  WIN32_FIND_DATAA entry;
+  const HANDLE listing = ::FindFirstFileA((folder + "*").c_str(), &entry);
+  if (listing == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+  do {
+    const std::string_view entryName = entry.cFileName;
+    if (entryName != "." && entryName != "..") names.emplace_back(entryName);
+  } while (::FindNextFileA(listing, &entry));
+  ::FindClose(listing);
+  return true;
+}
+
 void WriteStdout(const void* data, std::size_t size) {
   // Straight to the handle: no text mode turns LF into CR LF, and no code
   // page conversion touches the bytes.

@@ -1,0 +1,154 @@
+#include "pack/parallel_pictures.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "output/naming.h"
+#include "platform/errors.h"
+
+namespace {
+
+// Reading and decoding a picture costs about as much as creating one; a
+// thread pays for itself from about this many of them. Beyond 8 threads
+// the disk and the folder are the limit.
+constexpr std::size_t PicturesPerThread = 32;
+constexpr unsigned MostThreads = 8;
+
+unsigned PackingThreads(std::size_t frames) {
+  if (frames < 2 * PicturesPerThread) return 1;  // before asking the system for its cores, which costs a file read
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::min<std::size_t>({frames / PicturesPerThread, cores, MostThreads}));
+}
+
+// What one thread needs to read and pack pictures, kept from one to the next.
+struct Packer {
+  const std::string& SpriteName;
+  const ColorIndex& Colors;
+  bool Nearest;
+  std::unique_ptr<std::uint8_t[]> File;
+  DecodedPicture Picture;
+  std::vector<std::uint8_t> Indices;
+
+  void Pack(std::size_t frame, PackedFrame& packed) {
+    packed.Failure = nullptr;
+    try {
+      if (!File) File = std::make_unique_for_overwrite<std::uint8_t[]>(MaxPictureFile + 1);
+      ReadPicture(FrameFileName(SpriteName, static_cast<int>(frame)), {File.get(), MaxPictureFile + 1}, Picture);
+      if (Picture.Rgba || Picture.Width == 0) {
+        PackPicture(Picture, Colors, Nearest, Indices, packed);
+      } else {  // larger than a canvas: its size is all there is to tell
+        packed.Width = Picture.Width;
+        packed.Height = Picture.Height;
+      }
+    } catch (const Exception&) {
+      packed.Failure = std::current_exception();
+    } catch (const std::bad_alloc&) {
+      packed.Failure = std::current_exception();
+    }
+  }
+};
+
+// What the threads share, all of it under Lock but the read-only Packer
+// settings: a ring of slots, frame f going into slot f % size once frame
+// f - size has been taken out.
+struct Ring {
+  std::mutex Lock;
+  std::condition_variable Filled, Emptied;
+  std::vector<PackedFrame> Slots;
+  std::vector<char> Full;
+  std::size_t Frames;
+  std::size_t Next = 0;  // the next frame for a thread to take
+  std::size_t Taken = 0;  // the frames handed on
+  bool Stop = false;
+
+  void Work(Packer& packer) {
+    PackedFrame packed;
+    while (true) {
+      std::size_t frame;
+      {
+        std::unique_lock hold(Lock);
+        Emptied.wait(hold, [&] { return Stop || Next == Frames || Next < Taken + Slots.size(); });
+        if (Stop || Next == Frames) return;
+        frame = Next++;
+      }
+      packer.Pack(frame, packed);
+      {
+        const std::lock_guard hold(Lock);
+        std::swap(Slots[frame % Slots.size()], packed);
+        Full[frame % Slots.size()] = 1;
+      }
+      Filled.notify_all();
+    }
+  }
+
+  void TakeOut(std::size_t frame, PackedFrame& packed) {
+    {
+      std::unique_lock hold(Lock);
+      Filled.wait(hold, [&] { return Full[frame % Slots.size()] != 0; });
+      std::swap(Slots[frame % Slots.size()], packed);
+      Full[frame % Slots.size()] = 0;
+      ++Taken;
+    }
+    Emptied.notify_all();
+  }
+
+  void Halt() {
+    {
+      const std::lock_guard hold(Lock);
+      Stop = true;
+    }
+    Emptied.notify_all();
+  }
+};
+
+// Stops the threads and waits for them, however the taking ends.
+struct Helpers {
+  Ring& Shared;
+  std::vector<std::thread> Threads;
+  ~Helpers() {
+    Shared.Halt();
+    for (std::thread& thread : Threads) thread.join();
+  }
+};
+
+}  // namespace
+
+void PackPicturesInOrder(const std::string& spriteName, std::size_t frames, const ColorIndex& colors, bool nearest,
+                         TakeFrame take, void* context) {
+  const unsigned threads = PackingThreads(frames);
+  PackedFrame packed;
+  if (threads > 1) {
+    Ring ring;
+    ring.Slots.resize(2 * threads);
+    ring.Full.resize(2 * threads);
+    ring.Frames = frames;
+    Helpers helpers{ring, {}};
+    try {
+      for (unsigned k = 0; k < threads; ++k)
+        helpers.Threads.emplace_back([&ring, &spriteName, &colors, nearest] {
+          Packer packer{spriteName, colors, nearest, {}, {}, {}};
+          ring.Work(packer);
+        });
+    } catch (const std::exception&) {
+      // Fewer threads than planned, as the system had no more or memory ran
+      // out: those started do the work, or this one alone.
+    }
+    if (!helpers.Threads.empty()) {
+      for (std::size_t frame = 0; frame < frames; ++frame) {
+        ring.TakeOut(frame, packed);
+        take(context, frame, packed);
+      }
+      return;
+    }
+  }
+  Packer packer{spriteName, colors, nearest, {}, {}, {}};
+  for (std::size_t frame = 0; frame < frames; ++frame) {
+    packer.Pack(frame, packed);
+    take(context, frame, packed);
+  }
+}
