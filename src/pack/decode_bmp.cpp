@@ -35,15 +35,14 @@ void DecodePicture(std::span<const std::uint8_t> file, const std::string& name, 
   // The decoder takes an int for the length; a picture file is far shorter.
   const int size = static_cast<int>(file.size());
   int width = 0, height = 0, channels = 0;
-  if (stbi_info_from_memory(file.data(), size, &width, &height, &channels)) {
-    // The size alone is enough to refuse a picture larger than a canvas.
-    if (width > 255 || height > 255) {
-      picture.Width = width;
-      picture.Height = height;
-      return;
-    }
-    picture.Rgba.reset(stbi_load_from_memory(file.data(), size, &width, &height, &channels, 4));
+  // The size alone is enough to refuse a picture larger than a canvas;
+  // a file that the decoder refuses is left to it to say why.
+  if (stbi_info_from_memory(file.data(), size, &width, &height, &channels) && (width > 255 || height > 255)) {
+    picture.Width = width;
+    picture.Height = height;
+    return;
   }
+  picture.Rgba.reset(stbi_load_from_memory(file.data(), size, &width, &height, &channels, 4));
   if (!picture.Rgba) {
     const std::string reason = stbi_failure_reason() ? stbi_failure_reason() : "not a BMP file";
     if (reason == "Out of memory") throw std::bad_alloc();

@@ -74,6 +74,6 @@ void PackFrames(bool nearest) {
       &run);
   writer.Finish(static_cast<std::uint8_t>(run.First.Width), static_cast<std::uint8_t>(run.First.Height));
   if (nearest)
-    os::WriteStderrLine("bmp2spr: " + std::to_string(run.Nearest) + " pixels in " +
-                        std::to_string(run.NearestPictures) + " pictures given the nearest palette color");
+    os::WriteStderrLine("bmp2spr: nearest palette colors given to " + std::to_string(run.Nearest) + " pixels in " +
+                        std::to_string(run.NearestPictures) + " of " + std::to_string(frames) + " pictures");
 }

@@ -33,4 +33,7 @@ ToolRun RunToolCopy(const std::filesystem::path& program, const std::vector<std:
 // the file `once` exists.
 ToolRun RunToolInterrupted(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
                            int signal, const std::filesystem::path& once);
+// The same for `program`, a copy of the tool or another of its programs.
+ToolRun RunToolCopyInterrupted(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                               const std::filesystem::path& folder, int signal, const std::filesystem::path& once);
 #endif
