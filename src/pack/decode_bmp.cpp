@@ -1,5 +1,7 @@
 // The one place that builds stb_image, for BMP files from memory alone.
 
+#include <climits>
+#include <cstdlib>
 #include <new>
 
 #include "pack/pack_errors.h"
@@ -35,11 +37,14 @@ void DecodePicture(std::span<const std::uint8_t> file, const std::string& name, 
   // The decoder takes an int for the length; a picture file is far shorter.
   const int size = static_cast<int>(file.size());
   int width = 0, height = 0, channels = 0;
-  // The size alone is enough to refuse a picture larger than a canvas;
-  // a file that the decoder refuses is left to it to say why.
-  if (stbi_info_from_memory(file.data(), size, &width, &height, &channels) && (width > 255 || height > 255)) {
-    picture.Width = width;
-    picture.Height = height;
+  // The size alone is enough to refuse a picture larger than a canvas. A
+  // top-down picture gives its height as negative. A file that the decoder
+  // refuses is left to it to say why.
+  const auto extent = [](int length) { return length == INT_MIN ? INT_MAX : std::abs(length); };
+  if (stbi_info_from_memory(file.data(), size, &width, &height, &channels) &&
+      (extent(width) > 255 || extent(height) > 255)) {
+    picture.Width = extent(width);
+    picture.Height = extent(height);
     return;
   }
   picture.Rgba.reset(stbi_load_from_memory(file.data(), size, &width, &height, &channels, 4));
