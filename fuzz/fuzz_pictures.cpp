@@ -1,7 +1,7 @@
 // Decodes arbitrary bytes as a picture file and packs it into a frame
 // block over fixed palettes, with and without taking the nearest colors,
 // checking what bmp2spr relies on: a picture is refused, or larger than a
-// canvas, or decoded whole; and its block is the smallest rectangle of its
+// canvas, or decoded whole at most 255 x 255; and its block is the smallest rectangle of its
 // pixels that are not background.
 
 #include <array>
@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(size == 0 ? picture.Width == 0 && picture.Height == 0 : picture.Width > 255 || picture.Height > 255);
     return 0;
   }
-  Require(picture.Width >= 1 && picture.Width <= 255 && picture.Height >= 1 && picture.Height <= 255);
+  // A BMP file may hold no columns or no rows, a picture of no pixels.
+  Require(picture.Width >= 0 && picture.Width <= 255 && picture.Height >= 0 && picture.Height <= 255);
 
   std::vector<std::uint8_t> indices;
   for (const bool nearest : {false, true}) {
