@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  if (!picture.Rgba) {
+  if (!picture.Top) {
     Require(size == 0 ? picture.Width == 0 && picture.Height == 0 : picture.Width > 255 || picture.Height > 255);
     return 0;
   }

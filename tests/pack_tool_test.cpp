@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -136,6 +137,14 @@ TEST(Bmp2spr, ReadsPicturesAsEditorsSaveThem) {
     ExpectSuccess(Bmp2spr(folder.Path()));
     EXPECT_EQ(ReadFile(folder.Path() / "hero.spr"), expected);
   }
+  // With spr2bmp's own header, no resolution given, the fourth byte of each
+  // pixel is still alpha where it is not 0 throughout.
+  Bytes ownHeader = BmpFile(EditedPicture(true), BmpFormat::Rgba32);
+  std::fill(ownHeader.begin() + 38, ownHeader.begin() + 46, 0);
+  Workspace folder(Bytes{1, 2, 3});
+  WriteFile(folder.Path() / "hero_0.bmp", ownHeader);
+  ExpectSuccess(Bmp2spr(folder.Path()));
+  EXPECT_EQ(ReadFile(folder.Path() / "hero.spr"), expected);
 }
 
 // Pictures of 0 bytes, which spr2bmp writes for an empty canvas.

@@ -19,12 +19,6 @@ ColorIndex::ColorIndex(std::span<const TColor, 256> colors) {
   }
 }
 
-std::uint8_t ColorIndex::Find(TColor color) const {
-  for (std::size_t slot = SlotOf(color); Slots[slot] != 0; slot = (slot + 1) % Slots.size())
-    if (Low24(Slots[slot]) == color) return static_cast<std::uint8_t>(Slots[slot] >> 24);
-  return 0;
-}
-
 std::uint8_t ColorIndex::Nearest(TColor color) const {
   std::uint8_t nearest = 0;
   int least = 0;

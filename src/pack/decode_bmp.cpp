@@ -47,12 +47,14 @@ void DecodePicture(std::span<const std::uint8_t> file, const std::string& name, 
     picture.Height = extent(height);
     return;
   }
-  picture.Rgba.reset(stbi_load_from_memory(file.data(), size, &width, &height, &channels, 4));
-  if (!picture.Rgba) {
+  picture.Decoded.reset(stbi_load_from_memory(file.data(), size, &width, &height, &channels, 4));
+  if (!picture.Decoded) {
     const std::string reason = stbi_failure_reason() ? stbi_failure_reason() : "not a BMP file";
     if (reason == "Out of memory") throw std::bad_alloc();
     throw EPictureFormatError(name, reason, RaiseSite());
   }
   picture.Width = width;
   picture.Height = height;
+  picture.Top = picture.Decoded.get();
+  picture.Stride = 4 * static_cast<std::ptrdiff_t>(width);
 }

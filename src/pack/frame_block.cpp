@@ -1,6 +1,7 @@
 #include "pack/frame_block.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -28,6 +29,44 @@ BlockKey KeyOf(const FrameEntry& entry, const std::vector<std::uint8_t>& block) 
 
 }  // namespace
 
+namespace {
+
+// Maps the pixels to indices, row by row, and notes the rows and columns
+// that hold any; returns the block's bounds as left, top, right, bottom,
+// right < 0 for background only.
+template <bool AsWritten>
+std::array<int, 4> MapPixels(const DecodedPicture& picture, const ColorIndex& colors, bool nearest,
+                             std::uint8_t* indices, PackedFrame& packed) {
+  std::array<int, 4> bounds{picture.Width, picture.Height, -1, -1};
+  for (int y = 0; y < picture.Height; ++y, indices += picture.Width) {
+    const std::uint8_t* pixel = picture.Top + y * picture.Stride;
+    int first = -1, final = -1;
+    for (int x = 0; x < picture.Width; ++x, pixel += 4) {
+      std::uint32_t word;
+      std::memcpy(&word, pixel, 4);
+      // Little-endian: blue, green, red, 0 read as 0x00RRGGBB; red, green,
+      // blue, alpha as 0xAABBGGRR.
+      const TColor color = AsWritten ? ToColor(word) : word & 0xFFFFFF;
+      if ((!AsWritten && word >> 24 == 0) || color == clFuchsia) continue;
+      std::uint8_t index = colors.Find(color);
+      if (index == 0 && nearest && (index = colors.Nearest(color)) != 0) ++packed.Nearest;
+      if (index == 0) {
+        if (!packed.Stray) packed.Stray = StrayPixel{x, y, color};
+        continue;
+      }
+      indices[x] = index;
+      if (first < 0) first = x;
+      final = x;
+    }
+    if (first < 0) continue;
+    bounds[0] = std::min(bounds[0], first), bounds[2] = std::max(bounds[2], final);
+    bounds[1] = std::min(bounds[1], y), bounds[3] = y;
+  }
+  return bounds;
+}
+
+}  // namespace
+
 void PackPicture(const DecodedPicture& picture, const ColorIndex& colors, bool nearest,
                  std::vector<std::uint8_t>& indices, PackedFrame& packed) {
   packed.Width = picture.Width;
@@ -38,34 +77,18 @@ void PackPicture(const DecodedPicture& picture, const ColorIndex& colors, bool n
   packed.Stray.reset();
   indices.assign(static_cast<std::size_t>(picture.Width) * picture.Height, 0);
 
-  int left = picture.Width, top = picture.Height, right = -1, bottom = -1;
-  const std::uint8_t* pixel = picture.Rgba.get();
-  for (int y = 0; y < picture.Height; ++y) {
-    for (int x = 0; x < picture.Width; ++x, pixel += 4) {
-      const TColor color = pixel[0] | pixel[1] << 8 | pixel[2] << 16;
-      if (pixel[3] == 0 || color == clFuchsia) continue;
-      std::uint8_t index = colors.Find(color);
-      if (index == 0 && nearest && (index = colors.Nearest(color)) != 0) ++packed.Nearest;
-      if (index == 0) {
-        if (!packed.Stray) packed.Stray = StrayPixel{x, y, color};
-        continue;
-      }
-      indices[static_cast<std::size_t>(y) * picture.Width + x] = index;
-      left = std::min(left, x), right = std::max(right, x);
-      top = std::min(top, y), bottom = std::max(bottom, y);
+  const auto [left, top, right, bottom] =
+      picture.AsWritten ? MapPixels<true>(picture, colors, nearest, indices.data(), packed)
+                        : MapPixels<false>(picture, colors, nearest, indices.data(), packed);
+  if (right >= 0) {
+    packed.Entry.Left = static_cast<std::uint8_t>(left);
+    packed.Entry.Top = static_cast<std::uint8_t>(top);
+    packed.Entry.Columns = static_cast<std::uint8_t>(right - left + 1);
+    packed.Entry.Rows = static_cast<std::uint8_t>(bottom - top + 1);
+    for (int y = top; y <= bottom; ++y) {
+      const auto row = indices.begin() + static_cast<std::ptrdiff_t>(y) * picture.Width;
+      packed.Block.insert(packed.Block.end(), row + left, row + right + 1);
     }
-  }
-  if (right < 0) {
-    packed.Key = KeyOf(packed.Entry, packed.Block);
-    return;
-  }
-  packed.Entry.Left = static_cast<std::uint8_t>(left);
-  packed.Entry.Top = static_cast<std::uint8_t>(top);
-  packed.Entry.Columns = static_cast<std::uint8_t>(right - left + 1);
-  packed.Entry.Rows = static_cast<std::uint8_t>(bottom - top + 1);
-  for (int y = top; y <= bottom; ++y) {
-    const auto row = indices.begin() + static_cast<std::ptrdiff_t>(y) * picture.Width;
-    packed.Block.insert(packed.Block.end(), row + left, row + right + 1);
   }
   packed.Key = KeyOf(packed.Entry, packed.Block);
 }

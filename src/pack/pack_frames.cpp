@@ -31,15 +31,15 @@ struct Run {
 
   void Take(std::size_t frame, PackedFrame& packed) {
     if (packed.Failure) std::rethrow_exception(packed.Failure);
-    const std::string name = FrameFileName(SpriteName, static_cast<int>(frame));
+    const auto name = [&] { return FrameFileName(SpriteName, static_cast<int>(frame)); };
     if (frame == 0) {
       if (packed.Width > MaxCanvas || packed.Height > MaxCanvas)
-        throw EPictureSizeError("Picture " + name + " is " + SizeText(packed) + ", larger than 255 x 255",
+        throw EPictureSizeError("Picture " + name() + " is " + SizeText(packed) + ", larger than 255 x 255",
                                 RaiseSite());
       First.Width = packed.Width;
       First.Height = packed.Height;
     } else if (packed.Width != First.Width || packed.Height != First.Height) {
-      throw EPictureSizeError("Picture " + name + " is " + SizeText(packed) + ", not " + SizeText(First) + " as " +
+      throw EPictureSizeError("Picture " + name() + " is " + SizeText(packed) + ", not " + SizeText(First) + " as " +
                                   FrameFileName(SpriteName, 0),
                               RaiseSite());
     }
@@ -48,7 +48,7 @@ struct Run {
       std::snprintf(color, sizeof color, "%02X%02X%02X", packed.Stray->Color & 0xFF, packed.Stray->Color >> 8 & 0xFF,
                     packed.Stray->Color >> 16 & 0xFF);
       throw EPictureColorError("Color " + std::string(color) + " at x " + IntToStr(packed.Stray->X) + ", y " +
-                                   IntToStr(packed.Stray->Y) + " of " + name + " is in neither palette",
+                                   IntToStr(packed.Stray->Y) + " of " + name() + " is in neither palette",
                                RaiseSite());
     }
     Nearest += packed.Nearest;

@@ -19,13 +19,18 @@ struct DecodedPixelsFree {
   void operator()(std::uint8_t* pixels) const;
 };
 
-// A picture: its size, and unless it is larger than 255 x 255, its pixels
-// row by row from the top, each red, green, blue and alpha. A picture
-// without an alpha channel comes with alpha 255.
+// A picture: its size, and unless it is larger than 255 x 255, its pixels,
+// row y from the top starting at Top + y * Stride. The decoder gives each
+// pixel as red, green, blue and alpha, with alpha 255 for a picture without
+// an alpha channel; a picture as spr2bmp writes it is read as it lies,
+// each pixel as blue, green, red and 0, from the bottom row up.
 struct DecodedPicture {
   int Width = 0;
   int Height = 0;
-  std::unique_ptr<std::uint8_t, DecodedPixelsFree> Rgba;
+  const std::uint8_t* Top = nullptr;
+  std::ptrdiff_t Stride = 0;
+  bool AsWritten = false;
+  std::unique_ptr<std::uint8_t, DecodedPixelsFree> Decoded;  // what the decoder made, if it made them
 };
 
 // Decodes the bytes of the picture file `name`; no bytes give a picture of
@@ -33,5 +38,6 @@ struct DecodedPicture {
 void DecodePicture(std::span<const std::uint8_t> file, const std::string& name, DecodedPicture& picture);
 
 // Opens the picture file `name` for reading (EFOpenError), reads it whole
-// into `buffer`, which holds MaxPictureFile + 1 bytes, and decodes it.
+// into `buffer`, which holds MaxPictureFile + 1 bytes and which a picture as
+// spr2bmp writes it is then read from, and decodes it.
 void ReadPicture(const std::string& name, std::span<std::uint8_t> buffer, DecodedPicture& picture);
