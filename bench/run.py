@@ -102,6 +102,14 @@ def measure(name, args, scale, timed):
     return row
 
 
+def timings(r):
+    """The cells of a row from the program's time on: its time, the floor's
+    with one thread and at its best, their ratio, and the peak memory."""
+    threads, best = min(r["floors"].items(), key=lambda item: item[1])
+    return (f"{r['tool']:.3f} | {r['floors'][1]:.3f} | {best:.3f} ({threads} threads) | {r['tool'] / best:.3f} | "
+            f"{r['tool_memory']} / {r['floor_memory']}")
+
+
 def measure_pack(name, args, timed):
     """bmp2spr on the pictures that measure() left of the workload."""
     sprite = args.work / "inputs" / name / f"{name}.spr"
@@ -168,9 +176,7 @@ def main():
           "| peak memory spr2bmp / floor (KiB) |")
     print("|---|---:|---:|---:|---:|---:|---:|---:|")
     for r in rows.values():
-        threads, best = min(r["floors"].items(), key=lambda item: item[1])
-        print(f"| {r['name']} | {r['frames']} | {r['bytes']} | {r['tool']:.3f} | {r['floors'][1]:.3f} | "
-              f"{best:.3f} ({threads} threads) | {r['tool'] / best:.3f} | {r['tool_memory']} / {r['floor_memory']} |")
+        print(f"| {r['name']} | {r['frames']} | {r['bytes']} | {timings(r)} |")
     print()
     print("| rerun over the pictures of the run before | spr2bmp (s) | floor, 1 thread (s) | ratio |")
     print("|---|---:|---:|---:|")
@@ -192,10 +198,7 @@ def main():
           "| best floor (s) | ratio to best | peak memory bmp2spr / floor (KiB) |")
     print("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
     for r in packs.values():
-        threads, best = min(r["floors"].items(), key=lambda item: item[1])
-        print(f"| {r['name']} | {r['frames']} | {r['bytes']} | {r['packed']} | {r['tool']:.3f} | "
-              f"{r['floors'][1]:.3f} | {best:.3f} ({threads} threads) | {r['tool'] / best:.3f} | "
-              f"{r['tool_memory']} / {r['floor_memory']} |")
+        print(f"| {r['name']} | {r['frames']} | {r['bytes']} | {r['packed']} | {timings(r)} |")
 
 
 if __name__ == "__main__":
