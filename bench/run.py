@@ -8,7 +8,13 @@ wall time of each, the ratio of spr2bmp's to the best floor's, and the peak
 resident size of each. spr2bmp is timed as a whole process; the floor times
 only its writing. The rerun rows run both again over the pictures of the run
 before, so that every name exists already. With --smoke it makes small
-workloads and only checks that the files agree."""
+workloads and only checks that the files agree.
+
+The packing rows time bmp2spr on the pictures that spr2bmp wrote of PACKED,
+against a floor that only reads every picture whole (with 1 and each of
+FLOOR_THREADS threads) and writes one file of the sprite file's size. They
+first check that spr2bmp gives the same pictures of the sprite file that
+bmp2spr made."""
 
 import argparse
 import filecmp
@@ -24,6 +30,7 @@ import workloads  # noqa: E402
 
 FLOOR_THREADS = [2, 4, 8]
 RERUN = ["many", "large"]
+PACKED = ["many", "large"]
 
 
 def run(launcher, command, folder):
@@ -95,30 +102,81 @@ def measure(name, args, scale, timed):
     return row
 
 
+def timings(r):
+    """The cells of a row from the program's time on: its time, the floor's
+    with one thread and at its best, their ratio, and the peak memory."""
+    threads, best = min(r["floors"].items(), key=lambda item: item[1])
+    return (f"{r['tool']:.3f} | {r['floors'][1]:.3f} | {best:.3f} ({threads} threads) | {r['tool'] / best:.3f} | "
+            f"{r['tool_memory']} / {r['floor_memory']}")
+
+
+def measure_pack(name, args, timed):
+    """bmp2spr on the pictures that measure() left of the workload."""
+    sprite = args.work / "inputs" / name / f"{name}.spr"
+    tool_dir, pack_dir = args.work / "out" / name / "tool", args.work / "out" / name / "pack"
+    shutil.rmtree(pack_dir, ignore_errors=True)
+    pack_dir.mkdir(parents=True)
+    for picture in tool_dir.glob("*.bmp"):
+        shutil.copyfile(picture, pack_dir / picture.name)
+    palettes = [str(sprite.parent / "low.pal"), str(sprite.parent / "high.pal")]
+    shutil.copyfile(sprite, pack_dir / sprite.name)
+    _, packer_memory, _ = run(args.peak_rss, [args.packer, sprite.name] + palettes, pack_dir)
+    check_dir = args.work / "out" / name / "check"
+    fresh(check_dir, pack_dir / sprite.name)
+    run(args.peak_rss, [args.tool, sprite.name] + palettes, check_dir)
+    if not same_pictures(tool_dir, check_dir):
+        sys.exit(f"{name}: the sprite file that bmp2spr made gives other pictures ({tool_dir}, {check_dir})")
+    frames, size = pictures(pack_dir)
+    packed = (pack_dir / sprite.name).stat().st_size
+    row = {"name": name, "frames": frames, "bytes": size, "packed": packed, "tool_memory": packer_memory,
+           "floor_memory": 0}
+    if not timed:
+        return row
+    floor_out = pack_dir / "floor.out"
+    tool_times, floor_times = [], {threads: [] for threads in [1] + FLOOR_THREADS}
+    for _ in range(args.runs):
+        wall, memory, _ = run(args.peak_rss, [args.packer, sprite.name] + palettes, pack_dir)
+        tool_times.append(wall)
+        row["tool_memory"] = max(row["tool_memory"], memory)
+        for threads, times in floor_times.items():
+            floor_out.unlink(missing_ok=True)
+            _, memory, output = run(args.peak_rss, [args.pack_floor, sprite.name, str(packed), floor_out.name,
+                                                    str(threads)], pack_dir)
+            times.append(float(output))
+            if threads == 1:
+                row["floor_memory"] = max(row["floor_memory"], memory)
+    floor_out.unlink(missing_ok=True)
+    row["tool"] = statistics.median(tool_times)
+    row["floors"] = {threads: statistics.median(times) for threads, times in floor_times.items()}
+    return row
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--tool", required=True, type=Path)
     parser.add_argument("--floor", required=True, type=Path)
     parser.add_argument("--peak-rss", required=True, type=Path, help="the launcher that measures memory")
+    parser.add_argument("--packer", required=True, type=Path, help="bmp2spr")
+    parser.add_argument("--pack-floor", required=True, type=Path)
     parser.add_argument("--work", required=True, type=Path, help="folder for inputs and pictures")
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--smoke", action="store_true")
     args = parser.parse_args()
-    for name in ("tool", "floor", "peak_rss", "work"):
+    for name in ("tool", "floor", "peak_rss", "packer", "pack_floor", "work"):
         setattr(args, name, getattr(args, name).resolve())
 
     scale = 0.01 if args.smoke else 1
     rows = {name: measure(name, args, scale, not args.smoke) for name in workloads.TIMED}
+    packs = {name: measure_pack(name, args, not args.smoke) for name in PACKED}
     if args.smoke:
-        print("smoke: spr2bmp and the floor wrote the same files for " + ", ".join(rows))
+        print("smoke: spr2bmp and the floor wrote the same files for " + ", ".join(rows) +
+              "; bmp2spr packed the pictures of " + ", ".join(packs) + " into sprite files that give them again")
         return
     print("| workload | frames | output bytes | spr2bmp (s) | floor, 1 thread (s) | best floor (s) | ratio to best "
           "| peak memory spr2bmp / floor (KiB) |")
     print("|---|---:|---:|---:|---:|---:|---:|---:|")
     for r in rows.values():
-        threads, best = min(r["floors"].items(), key=lambda item: item[1])
-        print(f"| {r['name']} | {r['frames']} | {r['bytes']} | {r['tool']:.3f} | {r['floors'][1]:.3f} | "
-              f"{best:.3f} ({threads} threads) | {r['tool'] / best:.3f} | {r['tool_memory']} / {r['floor_memory']} |")
+        print(f"| {r['name']} | {r['frames']} | {r['bytes']} | {timings(r)} |")
     print()
     print("| rerun over the pictures of the run before | spr2bmp (s) | floor, 1 thread (s) | ratio |")
     print("|---|---:|---:|---:|")
@@ -135,6 +193,12 @@ def main():
                 measured[name] = rows.get(name) or measure(name, args, 1, timed=False)
         a, b = (measured[name]["tool_memory"] for name in pair)
         print(f"| {pair[0]} | {a} | {pair[1]} | {b} | {b - a} |")
+    print()
+    print("| packing the pictures of | frames | picture bytes | sprite file bytes | bmp2spr (s) | floor, 1 thread (s) "
+          "| best floor (s) | ratio to best | peak memory bmp2spr / floor (KiB) |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for r in packs.values():
+        print(f"| {r['name']} | {r['frames']} | {r['bytes']} | {r['packed']} | {timings(r)} |")
 
 
 if __name__ == "__main__":

@@ -68,9 +68,11 @@ def main():
     with tarfile.open(args.work / f"{top}.tar.gz") as archive:
         files = {member.name: member for member in archive.getmembers() if member.isfile()}
     expect_equal("files in the tar.gz", sorted(files),
-                 [f"{top}/bin/spr2bmp", f"{top}/share/doc/spr2bmp/README.md", f"{top}/share/man/man1/spr2bmp.1.gz"])
-    if not files[f"{top}/bin/spr2bmp"].mode & 0o111:
-        fail("bin/spr2bmp in the tar.gz is not executable")
+                 [f"{top}/bin/bmp2spr", f"{top}/bin/spr2bmp", f"{top}/share/doc/spr2bmp/README.md",
+                  f"{top}/share/man/man1/bmp2spr.1.gz", f"{top}/share/man/man1/spr2bmp.1.gz"])
+    for program in ("spr2bmp", "bmp2spr"):
+        if not files[f"{top}/bin/{program}"].mode & 0o111:
+            fail(f"bin/{program} in the tar.gz is not executable")
 
     if not shutil.which("dpkg-deb"):
         print("skipped: dpkg-deb, which reads the Debian package, is not installed")
@@ -82,8 +84,10 @@ def main():
                               text=True).stdout.splitlines()
     files = {line.split()[-1]: line.split()[0] for line in contents if line.startswith("-")}
     expect_equal("files in the .deb", sorted(files),
-                 ["./usr/bin/spr2bmp", "./usr/share/doc/spr2bmp/README.md", "./usr/share/man/man1/spr2bmp.1.gz"])
-    expect_equal("mode of /usr/bin/spr2bmp", files["./usr/bin/spr2bmp"], "-rwxr-xr-x")
+                 ["./usr/bin/bmp2spr", "./usr/bin/spr2bmp", "./usr/share/doc/spr2bmp/README.md",
+                  "./usr/share/man/man1/bmp2spr.1.gz", "./usr/share/man/man1/spr2bmp.1.gz"])
+    for program in ("spr2bmp", "bmp2spr"):
+        expect_equal(f"mode of /usr/bin/{program}", files[f"./usr/bin/{program}"], "-rwxr-xr-x")
 
     fields = control_fields(deb)
     for name, value in {"Package": "spr2bmp", "Version": f"{args.version}-1", "Architecture": architecture,

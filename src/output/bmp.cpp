@@ -13,10 +13,12 @@ struct ByteCursor {
 
 }  // namespace
 
-BmpHeader EncodeBmpHeader(const TBitmap& bitmap) {
+BmpHeader EncodeBmpHeader(const TBitmap& bitmap) { return EncodeBmpHeader(bitmap.Width(), bitmap.Height()); }
+
+BmpHeader EncodeBmpHeader(int width, int height) {
   // The rows are written from memory as they lie.
   static_assert(std::endian::native == std::endian::little);
-  const auto imageSize = static_cast<std::uint32_t>(bitmap.Bits().size());
+  const auto imageSize = static_cast<std::uint32_t>(4 * width * height);
   BmpHeader header;
   ByteCursor out{header.data()};
   out.U8('B'), out.U8('M');             // file type
@@ -25,8 +27,8 @@ BmpHeader EncodeBmpHeader(const TBitmap& bitmap) {
   out.U16(0);                           // reserved
   out.U32(header.size());               // offset of the pixel rows
   out.U32(40);                          // info header size
-  out.U32(bitmap.Width());              // width
-  out.U32(bitmap.Height());             // height, positive: bottom row first
+  out.U32(width);                       // width
+  out.U32(height);                      // height, positive: bottom row first
   out.U16(1);                           // planes
   out.U16(32);                          // bits per pixel
   out.U32(0);                           // compression: none

@@ -13,6 +13,9 @@
 // row up.
 using BmpHeader = std::array<std::uint8_t, 14 + 40>;
 BmpHeader EncodeBmpHeader(const TBitmap& bitmap);
+// The same for a picture of that size, which bmp2spr takes to know the
+// tool's own pictures.
+BmpHeader EncodeBmpHeader(int width, int height);
 
 // Creates the file as `mode` says (fmCreate replaces an existing one) and
 // writes the picture with one write: the header, then the rows. A bitmap

@@ -83,6 +83,25 @@ void Remove(const std::string& name);
 // The number of processors that the process may run on.
 unsigned UsableProcessors();
 
+// Writes the pieces from `position` of the file on, as WriteAll does.
+bool WriteAllAt(Handle file, std::uint64_t position, std::span<const Bytes> pieces);
+
+// Closes a file from CreateNew and renames it over `target`,
+// which then holds it whole at once and never a part of it. Until then the
+// file counts as being written, so an interrupt discards it. A target that
+// exists as something else than a regular file (a folder, a pipe) is not
+// replaced. On failure the file is discarded and the target left as it was.
+enum class Replaced { Yes, NotStored, NotRenamed };
+Replaced CloseReplacing(Handle file, const std::string& target);
+
+// The name of the file that `name` leads to through symbolic links, or
+// `name` itself where it names no existing file.
+std::string LinkTarget(const std::string& name);
+
+// The names in the folder `folder`, or in the current one for an empty
+// name, without "." and ".."; false if it cannot be listed.
+bool FolderNames(const std::string& folder, std::vector<std::string>& names);
+
 // Writes the bytes to standard output unchanged.
 void WriteStdout(const void* data, std::size_t size);
 

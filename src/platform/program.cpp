@@ -36,6 +36,12 @@ std::string ParamStr(int index) {
 
 int ParamCount() { return Params.empty() ? 0 : static_cast<int>(Params.size()) - 1; }
 
+bool TakeOption(std::string_view option) {
+  if (Params.size() < 2 || Params[1] != option) return false;
+  Params.erase(Params.begin() + 1);
+  return true;
+}
+
 std::string FailureReport(const Exception& failure, std::string_view module, std::uintptr_t offset) {
   char position[9];
   std::snprintf(position, sizeof position, "%08X", static_cast<unsigned>(offset));

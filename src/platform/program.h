@@ -14,6 +14,10 @@ std::string ParamStr(int index);
 // The number of arguments given after the program, empty ones included.
 int ParamCount();
 
+// Whether argument 1 is `option`; if so it is taken off the command line,
+// and the arguments after it move down by one.
+bool TakeOption(std::string_view option);
+
 // The report of a failure: "Exception <kind> in module <module> at
 // <offset>." LF, the message with a closing "." added unless it is empty or
 // has one, CR LF; cut at 1023 bytes.

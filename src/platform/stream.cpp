@@ -91,3 +91,16 @@ void TFileStream::Close() {
   // A created file that was not stored has been discarded by os::Close.
   if (!stored && Mode != fmOpenRead) throw EWriteError(RaiseSite());
 }
+
+void TFileStream::CloseReplacing(const std::string& target, const std::string& shown) {
+  const os::Handle file = File;
+  File = os::NoHandle;
+  switch (os::CloseReplacing(file, target)) {
+    case os::Replaced::Yes:
+      return;
+    case os::Replaced::NotStored:
+      throw EWriteError(RaiseSite());
+    case os::Replaced::NotRenamed:
+      throw EFCreateError(shown, RaiseSite());
+  }
+}

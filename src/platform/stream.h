@@ -106,6 +106,12 @@ class TFileStream : public THandleStream {
   // EWriteError (and the file discarded) if the system reports that the
   // written bytes were not stored.
   void Close();
+  // Closes a file of fmCreateNew and renames it over `target`, which is
+  // replaced whole or not at all. EWriteError, as Close, if its bytes may
+  // not have been stored; EFCreateError naming `shown`, the target as the
+  // user named it, if it cannot take the target's place. The file is
+  // removed on either.
+  void CloseReplacing(const std::string& target, const std::string& shown);
 
  private:
   TFileMode Mode;

@@ -38,6 +38,9 @@ ToolRun RunTool(const std::vector<std::wstring>& arguments, const std::filesyste
 // ignored, as a shell starts a background job with SIGINT.
 ToolRun RunToolInterrupted(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
                            int signal, const std::filesystem::path& once, bool ignored = false);
+// The same for `program`, a copy of the tool or another of its programs.
+ToolRun RunToolCopyInterrupted(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                               const std::filesystem::path& folder, int signal, const std::filesystem::path& once);
 
 // Runs the built spr2bmp as RunTool does, with its standard output a pipe
 // that nobody reads, closed before the tool starts.

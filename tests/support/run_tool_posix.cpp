@@ -106,3 +106,8 @@ ToolRun RunToolInterrupted(const std::vector<std::string>& arguments, const std:
 ToolRun RunToolIntoAClosedPipe(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
   return Run(SPR2BMP_PATH, arguments, folder, std::nullopt, std::nullopt, true);
 }
+
+ToolRun RunToolCopyInterrupted(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                               const std::filesystem::path& folder, int signal, const std::filesystem::path& once) {
+  return Run(program, arguments, folder, std::nullopt, Interrupt{signal, once});
+}

@@ -1,5 +1,6 @@
 #include "support/system_faults.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -27,6 +28,8 @@ int __real_unlink(const char* name);
 int __real_truncate(const char* name, off_t size);
 char* __real_realpath(const char* name, char* resolved);
 ssize_t __real_readlink(const char* name, char* buffer, size_t size);
+DIR* __real_opendir(const char* name);
+int __real_rename(const char* from, const char* to);
 }
 
 namespace faults {
@@ -194,6 +197,15 @@ char* __wrap_realpath(const char* name, char* resolved) {
 
 ssize_t __wrap_readlink(const char* name, char* buffer, size_t size) {
   return Fails(Call::Readlink, name) ? Failing(EACCES, ssize_t{-1}) : __real_readlink(name, buffer, size);
+}
+
+DIR* __wrap_opendir(const char* name) {
+  return Fails(Call::Opendir, name) ? Failing(EACCES, static_cast<DIR*>(nullptr)) : __real_opendir(name);
+}
+
+// Counted on the file renamed.
+int __wrap_rename(const char* from, const char* to) {
+  return Fails(Call::Rename, from) ? Failing(EACCES, -1) : __real_rename(from, to);
 }
 
 }  // extern "C"

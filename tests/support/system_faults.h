@@ -13,7 +13,7 @@
 
 namespace faults {
 
-enum class Call { Stat, Open, Fstat, Ftruncate, Seek, Read, Write, Close, Unlink, Truncate, Realpath, Readlink };
+enum class Call { Stat, Open, Fstat, Ftruncate, Seek, Read, Write, Close, Unlink, Truncate, Realpath, Readlink, Opendir, Rename };
 
 // How the chosen call fails. Short makes a read return fewer bytes, and a
 // write take fewer bytes, than asked for; every other call fails as with

@@ -1,5 +1,6 @@
 #include "platform/os.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <link.h>
 #include <sched.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <new>
 #include <optional>
 #include <thread>
@@ -202,6 +204,58 @@ unsigned UsableProcessors() {
   if (::sched_getaffinity(0, sizeof usable, &usable) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&usable)));
   // More processors than a set holds: the machine's.
   return std::max(1u, std::thread::hardware_concurrency());
+}
+
+bool WriteAllAt(Handle file, std::uint64_t position, std::span<const Bytes> pieces) {
+  if (::lseek(static_cast<int>(file), static_cast<off_t>(position), SEEK_SET) < 0) return false;
+  return WriteAll(file, pieces);
+}
+
+Replaced CloseReplacing(Handle file, const std::string& target) {
+  // An interrupt that came before discards the file, which is still being
+  // written; one that comes from here on finds the target replaced whole.
+  EndIfInterrupted();
+  const int fd = static_cast<int>(file);
+  Replaced outcome = Replaced::Yes;
+  {
+    const auto holdOff = interrupts::HoldOff();
+    const std::string name = open_files::Take(fd).value().Name;
+    struct stat info;
+    if (::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+      open_files::DiscardOpen(fd, name);
+      ::close(fd);
+      outcome = Replaced::NotRenamed;
+    } else if (::close(fd) != 0) {
+      open_files::DiscardClosed(name);
+      outcome = Replaced::NotStored;
+    } else if (::rename(name.c_str(), target.c_str()) != 0) {
+      open_files::DiscardClosed(name);
+      outcome = Replaced::NotRenamed;
+    }
+  }
+  EndIfInterrupted();
+  return outcome;
+}
+
+std::string LinkTarget(const std::string& name) {
+  const std::unique_ptr<char, decltype(&std::free)> target(::realpath(name.c_str(), nullptr), &std::free);
+  return target ? std::string(target.get()) : name;
+}
+
+bool FolderNames(const std::string& folder, std::vector<std::string>& names) {
+  DIR* const listing = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!listing) return false;
+  try {
+    while (const dirent* entry = ::readdir(listing)) {
+      const std::string_view entryName = entry->d_name;
+      if (entryName != "." && entryName != "..") names.emplace_back(entryName);
+    }
+  } catch (const std::bad_alloc&) {
+    ::closedir(listing);
+    throw;
+  }
+  ::closedir(listing);
+  return true;
 }
 
 void WriteStdout(const void* data, std::size_t size) {

@@ -164,6 +164,64 @@ void Remove(const std::string& name) { ::DeleteFileW(FileCallName(name).c_str())
 
 unsigned UsableProcessors() { return std::max(1u, std::thread::hardware_concurrency()); }
 
+bool WriteAllAt(Handle file, std::uint64_t position, std::span<const Bytes> pieces) {
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(position);
+  return ::SetFilePointerEx(ToWin(file), at, nullptr, FILE_BEGIN) && WriteAll(file, pieces);
+}
+
+Replaced CloseReplacing(Handle file, const std::string& target) {
+  // Held, so that the console's interrupt finds the file either being
+  // written or renamed over the target.
+  const auto hold = pending::Hold();
+  const std::string name = pending::Drop(file);
+  Replaced outcome = Replaced::Yes;
+  const std::wstring wideTarget = FileCallName(target);
+  const DWORD kind = ::GetFileAttributesW(wideTarget.c_str());
+  if (!::CloseHandle(ToWin(file)))
+    outcome = Replaced::NotStored;
+  else if ((kind != INVALID_FILE_ATTRIBUTES && (kind & FILE_ATTRIBUTE_DIRECTORY)) ||
+           !::MoveFileExW(FileCallName(name).c_str(), wideTarget.c_str(), MOVEFILE_REPLACE_EXISTING))
+    outcome = Replaced::NotRenamed;
+  if (outcome != Replaced::Yes) DiscardNamed(name);
+  return outcome;
+}
+
+std::string LinkTarget(const std::string& name) {
+  const HANDLE file = ::CreateFileW(FileCallName(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return name;
+  std::wstring path(MAX_PATH, L'\0');
+  DWORD n = ::GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), 0);
+  if (n >= path.size()) {
+    path.resize(n + 1);
+    n = ::GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), 0);
+  }
+  ::CloseHandle(file);
+  if (n == 0 || n >= path.size()) return name;
+  path.resize(n);
+  // The system's own long form, \\?\C:\... or \\?\UNC\server\..., given
+  // back as a user writes it; the file calls take either.
+  constexpr std::wstring_view share = L"\\\\?\\UNC\\", local = L"\\\\?\\";
+  if (path.starts_with(share))
+    path.replace(0, share.size(), L"\\\\");
+  else if (path.starts_with(local))
+    path.erase(0, local.size());
+  return ToUtf8(path);
+}
+
+bool FolderNames(const std::string& folder, std::vector<std::string>& names) {
+  WIN32_FIND_DATAW entry;
+  const HANDLE listing = ::FindFirstFileW(FileCallName(folder + "*").c_str(), &entry);
+  if (listing == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+  do {
+    const std::wstring_view entryName = entry.cFileName;
+    if (entryName != L"." && entryName != L"..") names.push_back(ToUtf8(entryName));
+  } while (::FindNextFileW(listing, &entry));
+  ::FindClose(listing);
+  return true;
+}
+
 void WriteStdout(const void* data, std::size_t size) {
   // Straight to the handle: no text mode turns LF into CR LF, and no code
   // page conversion touches the bytes.

@@ -1,0 +1,79 @@
+#include "pack/pack_frames.h"
+
+#include <cstdio>
+#include <string>
+
+#include "input/palette.h"
+#include "output/naming.h"
+#include "pack/color_index.h"
+#include "pack/pack_errors.h"
+#include "pack/parallel_pictures.h"
+#include "pack/picture_names.h"
+#include "pack/sprite_writer.h"
+#include "platform/os.h"
+#include "platform/program.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr int MaxCanvas = 255;
+
+std::string SizeText(const PackedFrame& packed) {
+  return IntToStr(packed.Width) + " x " + IntToStr(packed.Height);
+}
+
+// The checks of each picture in frame order, and the writing of its block.
+struct Run {
+  const std::string& SpriteName;
+  SpriteWriter& Writer;
+  PackedFrame First;  // the size of frame 0, which every picture must have
+  std::size_t Nearest = 0, NearestPictures = 0;
+
+  void Take(std::size_t frame, PackedFrame& packed) {
+    if (packed.Failure) std::rethrow_exception(packed.Failure);
+    const auto name = [&] { return FrameFileName(SpriteName, static_cast<int>(frame)); };
+    if (frame == 0) {
+      if (packed.Width > MaxCanvas || packed.Height > MaxCanvas)
+        throw EPictureSizeError("Picture " + name() + " is " + SizeText(packed) + ", larger than 255 x 255",
+                                RaiseSite());
+      First.Width = packed.Width;
+      First.Height = packed.Height;
+    } else if (packed.Width != First.Width || packed.Height != First.Height) {
+      throw EPictureSizeError("Picture " + name() + " is " + SizeText(packed) + ", not " + SizeText(First) + " as " +
+                                  FrameFileName(SpriteName, 0),
+                              RaiseSite());
+    }
+    if (packed.Stray) {
+      char color[7];
+      std::snprintf(color, sizeof color, "%02X%02X%02X", packed.Stray->Color & 0xFF, packed.Stray->Color >> 8 & 0xFF,
+                    packed.Stray->Color >> 16 & 0xFF);
+      throw EPictureColorError("Color " + std::string(color) + " at x " + IntToStr(packed.Stray->X) + ", y " +
+                                   IntToStr(packed.Stray->Y) + " of " + name() + " is in neither palette",
+                               RaiseSite());
+    }
+    Nearest += packed.Nearest;
+    NearestPictures += packed.Nearest != 0;
+    Writer.Add(frame, packed);
+  }
+};
+
+}  // namespace
+
+void PackFrames(bool nearest) {
+  LoadPalettes();
+  MakeIndexZeroSeeThrough(ColorTable);
+  const ColorIndex colors(ColorTable);
+
+  const std::string spriteName = ParamStr(1);
+  const auto frames = static_cast<std::size_t>(CountPictures(spriteName));
+  SpriteWriter writer(spriteName, frames);
+  Run run{spriteName, writer, {}};
+  PackPicturesInOrder(
+      spriteName, frames, colors, nearest,
+      [](void* context, std::size_t frame, PackedFrame& packed) { static_cast<Run*>(context)->Take(frame, packed); },
+      &run);
+  writer.Finish(static_cast<std::uint8_t>(run.First.Width), static_cast<std::uint8_t>(run.First.Height));
+  if (nearest)
+    os::WriteStderrLine("bmp2spr: nearest palette colors given to " + std::to_string(run.Nearest) + " pixels in " +
+                        std::to_string(run.NearestPictures) + " of " + std::to_string(frames) + " pictures");
+}

@@ -1,0 +1,64 @@
+#include "pack/picture_names.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "output/naming.h"
+#include "pack/pack_errors.h"
+#include "platform/os.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr int MaxPictures = 65535;
+
+// The number that `entry` gives a picture whose name starts with `stem`
+// ("hero_"), or -1 for a name that is none of them; a number past the last
+// frame counts as MaxPictures. IntToStr writes no leading zeros, so
+// hero_01.bmp is none.
+int PictureNumber(std::string_view entry, std::string_view stem) {
+  constexpr std::string_view extension = ".bmp";
+  if (entry.size() <= stem.size() + extension.size() || !entry.starts_with(stem) || !entry.ends_with(extension))
+    return -1;
+  const std::string_view digits = entry.substr(stem.size(), entry.size() - stem.size() - extension.size());
+  if (digits.size() > 1 && digits[0] == '0') return -1;
+  int number = 0;
+  for (const char digit : digits) {
+    if (digit < '0' || digit > '9') return -1;
+    number = std::min(number * 10 + (digit - '0'), MaxPictures);
+  }
+  return number;
+}
+
+}  // namespace
+
+int CountPictures(const std::string& spriteName) {
+  const std::string first = FrameFileName(spriteName, 0);
+  const std::size_t slash = FindLastOf(first, os::FolderSeparators(), os::IsLeadByte);
+  const std::string folder = slash == std::string::npos ? std::string() : first.substr(0, slash + 1);
+  // The picture's name in its folder without the "0.bmp" of frame 0.
+  const std::string stem = first.substr(folder.size(), first.size() - folder.size() - 5);
+
+  std::vector<std::string> names;
+  if (!os::FolderNames(folder, names)) throw EFOpenError(folder.empty() ? "." : folder, RaiseSite());
+  std::vector<bool> found(MaxPictures);
+  int highest = -1;
+  std::string pastTheLast;
+  for (const std::string& entry : names) {
+    const int number = PictureNumber(entry, stem);
+    if (number < 0) continue;
+    if (number == MaxPictures) {
+      pastTheLast = folder + entry;
+    } else if (FrameFileName(spriteName, number) == folder + entry) {
+      found[number] = true;
+      highest = std::max(highest, number);
+    }
+  }
+  if (highest < 0 && pastTheLast.empty()) throw EMissingPicture(first, RaiseSite());
+  const int below = pastTheLast.empty() ? highest : MaxPictures;
+  for (int number = 0; number < below; ++number)
+    if (!found[number]) throw EMissingPicture(FrameFileName(spriteName, number), RaiseSite());
+  if (!pastTheLast.empty()) throw ETooManyPictures(pastTheLast, RaiseSite());
+  return highest + 1;
+}

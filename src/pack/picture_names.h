@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+// The number of pictures of the sprite file: those named as spr2bmp names
+// them (FrameFileName), _0.bmp up to the highest number in the sprite
+// file's folder. EMissingPicture naming _0.bmp if there is none, or naming
+// the first number missing below the highest; ETooManyPictures for a number
+// past 65534, the last frame a sprite file holds; EFOpenError for a folder
+// that cannot be listed.
+int CountPictures(const std::string& spriteName);

@@ -1,0 +1,384 @@
+// bmp2spr, run as a user runs it: the pictures of a sprite file packed
+// back into it, exact by round trip with spr2bmp; every failure leaves the
+// old sprite file as it was and nothing else behind.
+
+#include <gtest/gtest.h>
+#if !defined(_WIN32)
+#include <csignal>
+#include <sys/stat.h>
+#endif
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/expect_report.h"
+#include "support/fixtures.h"
+#include "support/pack_fixtures.h"
+#include "support/run_tool.h"
+#include "support/workspace.h"
+#if defined(__linux__)
+#include "support/small_disk.h"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> Names = {"hero.spr", "low.pal", "high.pal"};
+
+#if defined(_WIN32)
+constexpr const char* LineEnd = "\r\n";
+#else
+constexpr const char* LineEnd = "\n";
+#endif
+
+ToolRun Bmp2spr(const fs::path& folder, const std::vector<std::string>& arguments = Names) {
+  return RunToolCopy(BMP2SPR_PATH, arguments, folder);
+}
+
+void ExpectSuccess(const ToolRun& run) {
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(run.Output, "");
+  EXPECT_EQ(run.Errors, "");
+}
+
+// The folder holds the same files with the same bytes as `before`.
+void ExpectFolderAsBefore(const fs::path& folder, const std::map<std::string, Bytes>& before) {
+  const auto now = FolderFiles(folder);
+  std::vector<std::string> names, namesBefore;
+  for (const auto& file : now) names.push_back(file.first);
+  for (const auto& file : before) namesBefore.push_back(file.first);
+  ASSERT_EQ(names, namesBefore);
+  for (const auto& [name, bytes] : before) EXPECT_TRUE(now.at(name) == bytes) << name << " changed";
+}
+
+std::string PictureName(int frame) { return "hero_" + std::to_string(frame) + ".bmp"; }
+
+std::map<std::string, Bytes> PicturesIn(const fs::path& folder) {
+  std::map<std::string, Bytes> pictures = FolderFiles(folder);
+  std::erase_if(pictures, [](const auto& file) { return !file.first.ends_with(".bmp"); });
+  return pictures;
+}
+
+// spr2bmp, then bmp2spr, then spr2bmp gives the same pictures byte for
+// byte; bmp2spr once more gives the same sprite file.
+TEST(Bmp2spr, RoundTripsRandomSpriteFiles) {
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const SpriteInputs inputs = RandomSpriteInputs(seed);
+    TempFolder folder;
+    WriteFile(folder.Path() / "hero.spr", inputs.Sprite);
+    WriteFile(folder.Path() / "low.pal", inputs.Low);
+    WriteFile(folder.Path() / "high.pal", inputs.High);
+    ASSERT_EQ(RunTool(Names, folder.Path()).ExitCode, 0);
+    const auto pictures = PicturesIn(folder.Path());
+
+    ExpectSuccess(Bmp2spr(folder.Path()));
+    const Bytes packed = ReadFile(folder.Path() / "hero.spr");
+    ASSERT_EQ(RunTool(Names, folder.Path()).ExitCode, 0);
+    EXPECT_EQ(PicturesIn(folder.Path()), pictures);
+    ExpectSuccess(Bmp2spr(folder.Path()));
+    EXPECT_EQ(ReadFile(folder.Path() / "hero.spr"), packed);
+    EXPECT_EQ(FolderFiles(folder.Path()).size(), pictures.size() + 3) << "a file left beside the inputs";
+  }
+}
+
+// Blocks as small as their pixels, background inside them as index 0, a
+// frame of background only as 0 x 0, and a block used twice stored once,
+// in the order the frames first use them.
+TEST(Bmp2spr, WritesTheSmallestBlocksEachOnce) {
+  Workspace folder(SpriteFile(5, 4, {{1, 1, 2, 2, {1, 0, 3, 4}},
+                                     {0, 0, 0, 0, {}},
+                                     {3, 0, 2, 2, {1, 0, 3, 4}},
+                                     {4, 3, 3, 2, {5, 6, 7, 8, 9, 10}},
+                                     {0, 0, 3, 2, {0, 0, 0, 0, 7, 0}}}));
+  ASSERT_EQ(folder.Run().ExitCode, 0);
+  ExpectSuccess(Bmp2spr(folder.Path()));
+  const Bytes expected = {5, 0, 5, 4,
+                          1, 1, 2, 2, 44, 0, 0, 0,
+                          0, 0, 0, 0, 0, 0, 0, 0,
+                          3, 0, 2, 2, 44, 0, 0, 0,
+                          4, 3, 1, 1, 48, 0, 0, 0,
+                          1, 1, 1, 1, 49, 0, 0, 0,
+                          1, 0, 3, 4, 5, 7};
+  EXPECT_EQ(ReadFile(folder.Path() / "hero.spr"), expected);
+}
+
+// A picture of 5 x 3 whose pixels are palette colors and fuchsia; where the
+// format keeps alpha, pixels of alpha 0 in other colors, outside and inside
+// the block, are background too.
+Image EditedPicture(bool alpha) {
+  Image image{5, 3, std::vector<std::uint32_t>(15, 0xFF000000 | Fuchsia)};
+  image.At(1, 1) = 0xFF000000 | Paint(1);
+  image.At(2, 1) = 0xFF000000 | Paint(130);
+  image.At(1, 2) = 0xFF000000 | Paint(160);
+  image.At(3, 2) = 0xFF000000 | Paint(7);
+  if (alpha) {
+    image.At(0, 0) = 0x00123456;
+    image.At(2, 2) = 0x00ABCDEF;
+  }
+  return image;
+}
+
+TEST(Bmp2spr, ReadsPicturesAsEditorsSaveThem) {
+  const Bytes expected = SpriteFile(5, 3, {{1, 1, 3, 2, {1, 130, 0, 160, 0, 7}}});
+  for (const BmpFormat format :
+       {BmpFormat::Rgb24, BmpFormat::Rgb24TopDown, BmpFormat::Rgb32, BmpFormat::Rgba32, BmpFormat::Bitfields32,
+        BmpFormat::V4Bitfields32, BmpFormat::V5Rgb24, BmpFormat::V5Bitfields32TopDown, BmpFormat::Indexed8,
+        BmpFormat::Indexed4}) {
+    SCOPED_TRACE(FormatName(format));
+    Workspace folder(Bytes{1, 2, 3});
+    WriteFile(folder.Path() / "hero_0.bmp", BmpFile(EditedPicture(HasAlpha(format)), format));
+    ExpectSuccess(Bmp2spr(folder.Path()));
+    EXPECT_EQ(ReadFile(folder.Path() / "hero.spr"), expected);
+  }
+  // With spr2bmp's own header, no resolution given, the fourth byte of each
+  // pixel is still alpha where it is not 0 throughout.
+  Bytes ownHeader = BmpFile(EditedPicture(true), BmpFormat::Rgba32);
+  std::fill(ownHeader.begin() + 38, ownHeader.begin() + 46, 0);
+  Workspace folder(Bytes{1, 2, 3});
+  WriteFile(folder.Path() / "hero_0.bmp", ownHeader);
+  ExpectSuccess(Bmp2spr(folder.Path()));
+  EXPECT_EQ(ReadFile(folder.Path() / "hero.spr"), expected);
+}
+
+// Pictures of 0 bytes, which spr2bmp writes for an empty canvas.
+TEST(Bmp2spr, EmptyPicturesGiveAnEmptyCanvas) {
+  Workspace folder(Bytes{});
+  for (int frame = 0; frame < 3; ++frame) WriteFile(folder.Path() / PictureName(frame), {});
+  ExpectSuccess(Bmp2spr(folder.Path()));
+  EXPECT_EQ(ReadFile(folder.Path() / "hero.spr"), SpriteFile(0, 0, {{0, 0, 0, 0, {}, 0}, {0, 0, 0, 0, {}, 0}, {0, 0, 0, 0, {}, 0}}));
+}
+
+// A picture of the given size in palette colors, as spr2bmp writes it.
+Bytes PlainPicture(int width, int height, std::uint32_t color = Paint(9)) {
+  return BmpFile({width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, color)},
+                 BmpFormat::Rgb32);
+}
+
+struct Failing {
+  const char* what;
+  std::function<void(const fs::path&)> make;  // writes the pictures, or breaks the folder
+  std::string kind, message;
+};
+
+void WritePictures(const fs::path& folder, std::initializer_list<int> frames) {
+  for (const int frame : frames) WriteFile(folder / PictureName(frame), PlainPicture(5, 3));
+}
+
+// Each failure: exit code 1, the report naming the right file, the old
+// sprite file as it was, and nothing left beside the inputs.
+TEST(Bmp2spr, AFailureLeavesTheSpriteFileAsItWas) {
+  const Failing cases[] = {
+      {"no picture", [](const fs::path&) {}, "EMissingPicture", "Missing picture hero_0.bmp"},
+      {"a gap", [](const fs::path& f) { WritePictures(f, {0, 2, 3}); }, "EMissingPicture", "Missing picture hero_1.bmp"},
+      {"not a picture",
+       [](const fs::path& f) {
+         WritePictures(f, {0});
+         WriteFile(f / "hero_1.bmp", {'h', 'e', 'l', 'l', 'o'});
+       },
+       "EPictureFormatError", "Cannot read picture hero_1.bmp: Image not of any known type, or corrupt"},
+      {"a compressed picture",
+       [](const fs::path& f) {
+         WritePictures(f, {0});
+         WriteFile(f / "hero_1.bmp", BmpFile(EditedPicture(false), BmpFormat::Rle8));
+       },
+       "EPictureFormatError", "Cannot read picture hero_1.bmp: BMP type not supported: RLE"},
+      {"a picture file too large to be one",
+       [](const fs::path& f) {
+         WritePictures(f, {0});
+         WriteFile(f / "hero_1.bmp", Bytes((1 << 20) + 1, 'B'));
+       },
+       "EPictureFormatError", "Cannot read picture hero_1.bmp: larger than 1 MiB"},
+      {"another size",
+       [](const fs::path& f) {
+         WritePictures(f, {0, 1});
+         WriteFile(f / "hero_2.bmp", PlainPicture(4, 3));
+       },
+       "EPictureSizeError", "Picture hero_2.bmp is 4 x 3, not 5 x 3 as hero_0.bmp"},
+      {"larger than a canvas", [](const fs::path& f) { WriteFile(f / "hero_0.bmp", PlainPicture(256, 1)); },
+       "EPictureSizeError", "Picture hero_0.bmp is 256 x 1, larger than 255 x 255"},
+      {"0 bytes beside a picture",
+       [](const fs::path& f) {
+         WritePictures(f, {0});
+         WriteFile(f / "hero_1.bmp", {});
+       },
+       "EPictureSizeError", "Picture hero_1.bmp is 0 x 0, not 5 x 3 as hero_0.bmp"},
+      {"a picture beside 0 bytes",
+       [](const fs::path& f) {
+         WriteFile(f / "hero_0.bmp", {});
+         WritePictures(f, {1});
+       },
+       "EPictureSizeError", "Picture hero_1.bmp is 5 x 3, not 0 x 0 as hero_0.bmp"},
+      {"a color in neither palette",
+       [](const fs::path& f) {
+         WritePictures(f, {0});
+         Image image = EditedPicture(false);
+         image.At(4, 1) = 0xFF123456;
+         image.At(0, 2) = 0xFF654321;
+         WriteFile(f / "hero_1.bmp", BmpFile(image, BmpFormat::Rgb24));
+       },
+       "EPictureColorError", "Color 123456 at x 4, y 1 of hero_1.bmp is in neither palette"},
+      {"a folder of a picture's name",
+       [](const fs::path& f) {
+         WritePictures(f, {0});
+         fs::create_directory(f / "hero_1.bmp");
+       },
+       "EFOpenError", "Cannot open file hero_1.bmp"},
+#if !defined(_WIN32)
+      {"a pipe of a picture's name",
+       [](const fs::path& f) {
+         WritePictures(f, {0});
+         ASSERT_EQ(mkfifo((f / "hero_1.bmp").c_str(), 0666), 0);
+       },
+       "EFOpenError", "Cannot open file hero_1.bmp"},
+#endif
+      {"a palette missing",
+       [](const fs::path& f) {
+         WritePictures(f, {0});
+         fs::remove(f / "high.pal");
+       },
+       "EFOpenError", "Cannot open file high.pal"},
+      {"a sprite file that is a folder",
+       [](const fs::path& f) {
+         WritePictures(f, {0});
+         fs::remove(f / "hero.spr");
+         fs::create_directory(f / "hero.spr");
+       },
+       "EFCreateError", "Cannot create file hero.spr"},
+  };
+  for (const Failing& failing : cases) {
+    SCOPED_TRACE(failing.what);
+    Workspace folder(Bytes{7, 7, 7});
+    failing.make(folder.Path());
+    const auto before = FolderFiles(folder.Path());
+    ExpectReport(Bmp2spr(folder.Path()), failing.kind, failing.message, BMP2SPR_NAME);
+    ExpectFolderAsBefore(folder.Path(), before);
+  }
+}
+
+// The first failure in frame order is the one reported, however many
+// threads read the pictures.
+TEST(Bmp2spr, ReportsTheFirstFailureInFrameOrder) {
+  Workspace folder(Bytes{7, 7, 7});
+  for (int frame = 0; frame < 300; ++frame) WriteFile(folder.Path() / PictureName(frame), PlainPicture(5, 3));
+  WriteFile(folder.Path() / PictureName(250), PlainPicture(5, 3, 0x123456));
+  WriteFile(folder.Path() / PictureName(200), PlainPicture(4, 4));
+  WriteFile(folder.Path() / PictureName(299), {'x'});
+  const auto before = FolderFiles(folder.Path());
+  for (int run = 0; run < 5; ++run) {
+    ExpectReport(Bmp2spr(folder.Path()), "EPictureSizeError", "Picture hero_200.bmp is 4 x 4, not 5 x 3 as hero_0.bmp",
+                 BMP2SPR_NAME);
+    ExpectFolderAsBefore(folder.Path(), before);
+  }
+}
+
+// A palette in which entries 1 and 2 lie at the same distance from red 44.
+Bytes TwoReds() {
+  Bytes palette(384, 0);
+  palette[3] = 10;  // entry 1: red 40
+  palette[6] = 12;  // entry 2: red 48
+  return palette;
+}
+
+TEST(Bmp2spr, NearestGivesAColorInNeitherPaletteTheNearestEntry) {
+  TempFolder folder;
+  WriteFile(folder.Path() / "low.pal", TwoReds());
+  WriteFile(folder.Path() / "high.pal", Bytes(384, 0));
+  Image image{3, 1, {0xFF000000 | 44 << 16, 0xFF000000 | 47 << 16, 0xFF000000 | 40 << 16}};
+  WriteFile(folder.Path() / "hero_0.bmp", BmpFile(image, BmpFormat::Rgb24));
+  WriteFile(folder.Path() / "hero_1.bmp", BmpFile(image, BmpFormat::Rgb24));
+  image.Pixels = {0xFF000000 | 40 << 16, 0xFF000000 | 48 << 16, 0xFF000000 | Fuchsia};
+  WriteFile(folder.Path() / "hero_2.bmp", BmpFile(image, BmpFormat::Rgb24));
+
+  ExpectReport(Bmp2spr(folder.Path()), "EPictureColorError", "Color 2C0000 at x 0, y 0 of hero_0.bmp is in neither palette",
+               BMP2SPR_NAME);
+  EXPECT_FALSE(fs::exists(folder.Path() / "hero.spr"));
+
+  const ToolRun run = Bmp2spr(folder.Path(), {"--nearest", "hero.spr", "low.pal", "high.pal"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(run.Output, "");
+  EXPECT_EQ(run.Errors, std::string("bmp2spr: nearest palette colors given to 4 pixels in 2 of 3 pictures") + LineEnd);
+  // The tie at red 44 goes to entry 1, red 47 to entry 2; black, entry 3
+  // and on, is farther.
+  EXPECT_EQ(ReadFile(folder.Path() / "hero.spr"),
+            SpriteFile(3, 1, {{0, 0, 3, 1, {1, 2, 1}}, {0, 0, 3, 1, {}, 28}, {0, 0, 2, 1, {1, 2}}}));
+}
+
+TEST(Bmp2spr, WithFewerThanThreeNamesShowsItsUsage) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, {"--nearest"}, {"hero.spr", "low.pal"}}) {
+    TempFolder folder;
+    const ToolRun run = Bmp2spr(folder.Path(), arguments);
+    EXPECT_EQ(run.Errors, std::string("usage: bmp2spr [--nearest] SPRITEFILE LOWPALETTE HIGHPALETTE") + LineEnd);
+    ExpectReport(run, "EFOpenError", arguments.size() < 2 ? "Cannot open file " : "Cannot open file low.pal",
+                 BMP2SPR_NAME);
+  }
+}
+
+TEST(Bmp2spr, MakesASpriteFileThatDidNotExist) {
+  Workspace folder(Bytes{});
+  fs::remove(folder.Path() / "hero.spr");
+  WritePictures(folder.Path(), {0, 1});
+  ExpectSuccess(Bmp2spr(folder.Path()));
+  EXPECT_EQ(ReadFile(folder.Path() / "hero.spr"), SpriteFile(5, 3, {{0, 0, 5, 3, Bytes(15, 9)}, {0, 0, 5, 3, {}, 20}}));
+}
+
+#if !defined(_WIN32)
+// Through a symbolic link the link's target is replaced, and the link stays.
+TEST(Bmp2spr, ReplacesTheTargetOfALink) {
+  Workspace folder(Bytes{});
+  fs::remove(folder.Path() / "hero.spr");
+  fs::create_directory(folder.Path() / "art");
+  WriteFile(folder.Path() / "art" / "real.spr", {7, 7});
+  fs::create_symlink("art/real.spr", folder.Path() / "hero.spr");
+  WritePictures(folder.Path(), {0});
+  ExpectSuccess(Bmp2spr(folder.Path()));
+  EXPECT_TRUE(fs::is_symlink(folder.Path() / "hero.spr"));
+  EXPECT_EQ(ReadFile(folder.Path() / "art" / "real.spr"), SpriteFile(5, 3, {{0, 0, 5, 3, Bytes(15, 9)}}));
+  EXPECT_EQ(FolderNames(folder.Path() / "art"), std::vector<std::string>{"real.spr"});
+}
+
+// Pictures of 255 x 255 in random colors of the palettes, as 8-bit BMP files.
+void WriteLargePictures(const fs::path& folder, int count) {
+  std::mt19937 random(7);
+  for (int frame = 0; frame < count; ++frame) {
+    Image image{255, 255, {}};
+    for (int n = 0; n < 255 * 255; ++n) image.Pixels.push_back(0xFF000000 | Paint(1 + random() % 255));
+    WriteFile(folder / PictureName(frame), BmpFile(image, BmpFormat::Indexed8));
+  }
+}
+
+TEST(Bmp2spr, AnInterruptLeavesTheSpriteFileAsItWas) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    Workspace folder(Bytes{7, 7, 7});
+    WriteLargePictures(folder.Path(), 120);
+    const auto before = FolderFiles(folder.Path());
+    const ToolRun run = RunToolCopyInterrupted(BMP2SPR_PATH, Names, folder.Path(), signal, folder.Path() / "hero.spr.new");
+    EXPECT_EQ(run.Signal, signal) << "the run ended before the interrupt";
+    ExpectFolderAsBefore(folder.Path(), before);
+  }
+}
+#endif
+
+#if defined(__linux__)
+struct FullDiskForBmp2spr : SmallDisk {
+  FullDiskForBmp2spr() : SmallDisk("3m") {}
+};
+
+// The pictures fit on the disk, the sprite file beside them does not.
+TEST_F(FullDiskForBmp2spr, ASpriteFileThatCannotBeWrittenWholeLeavesTheOldOne) {
+  WriteInputs(Disk.Path(), Bytes{7, 7, 7});
+  WriteLargePictures(Disk.Path(), 28);
+  const auto before = FolderFiles(Disk.Path());
+  ExpectReport(Bmp2spr(Disk.Path()), "EWriteError", "Stream write error", BMP2SPR_NAME);
+  ExpectFolderAsBefore(Disk.Path(), before);
+}
+#endif
+
+}  // namespace
