@@ -35,7 +35,6 @@ Bytes RandomFrames(int count, std::uint8_t side) {
   return SpriteFile(side, side, frames);
 }
 
-#if !defined(_WIN32)  // for the tests of interrupts and of a full disk
 // The pictures that a run wrote, by name, and the other names in the folder.
 struct Outcome {
   std::vector<std::string> Names;
@@ -50,7 +49,6 @@ Outcome OutcomeIn(const fs::path& folder, int frames) {
   }
   return outcome;
 }
-#endif
 
 // The names of a folder after a run that wrote frames [0, written) and
 // left `others` as they were.
