@@ -77,8 +77,10 @@ void EndIfInterrupted();
 
 // Removes a name. For a picture written whole that is not to be kept after
 // all: a whole picture is nothing broken, so unlike Discard it is not
-// emptied first.
-void Remove(const std::string& name);
+// emptied first. True once the name is gone (or was gone already); false if
+// the system refuses, as Windows does while another process holds the file
+// open without sharing it for deletion.
+bool Remove(const std::string& name);
 
 // The number of processors that the process may run on.
 unsigned UsableProcessors();

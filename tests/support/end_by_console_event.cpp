@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/os.h"
-#include "platform/windows/console_events.h"
+#include "platform/windows/interrupts.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
@@ -19,6 +19,6 @@ int main(int argc, char** argv) {
   if (done == os::NoHandle || !os::WriteAll(done, {&piece, 1}) || !os::Close(done)) return 2;
   const os::Handle open = os::CreateNew(folder + "\\open.bmp");
   if (open == os::NoHandle || !os::WriteAll(open, {&piece, 1})) return 2;
-  if (!os::OnConsoleEvent(static_cast<DWORD>(std::atoi(argv[1])))) ExitProcess(STATUS_CONTROL_C_EXIT);
+  if (!os::interrupts::OnConsoleEvent(static_cast<DWORD>(std::atoi(argv[1])))) ExitProcess(STATUS_CONTROL_C_EXIT);
   return 3;
 }

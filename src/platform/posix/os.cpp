@@ -195,7 +195,7 @@ void SetUpProcess() {
   interrupts::Watch();
 }
 
-void Remove(const std::string& name) { ::unlink(name.c_str()); }
+bool Remove(const std::string& name) { return ::unlink(name.c_str()) == 0 || errno == ENOENT; }
 
 unsigned UsableProcessors() {
   cpu_set_t usable;
