@@ -29,8 +29,20 @@ TEST(ConsoleEvents, ThatEndTheProcessDiscardTheFilesBeingWritten) {
     ChildProcess child = StartChild(fs::absolute(END_BY_CONSOLE_EVENT_PATH),
                                     {std::to_string(c.event), fs::absolute(folder.Path()).string()}, folder.Path());
     EXPECT_EQ(static_cast<DWORD>(EndChild(child)), static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
-    EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"done.bmp"});
+    // The finished picture stays; of the two being written, the one renamed
+    // while it was written is gone and so is the one written over an
+    // earlier picture, whose other name keeps none of its bytes; a file that
+    // took the name of one would stay as it was.
+    const fs::path unrelated = folder.Path() / "open.bmp";
+    const std::vector<std::string> names = fs::exists(unrelated)
+                                               ? std::vector<std::string>{"done.bmp", "open.bmp", "other.bmp"}
+                                               : std::vector<std::string>{"done.bmp", "other.bmp"};
+    EXPECT_EQ(FolderNames(folder.Path()), names);
     EXPECT_EQ(ReadFile(folder.Path() / "done.bmp").size(), 54u);
+    EXPECT_EQ(ReadFile(folder.Path() / "other.bmp").size(), 0u);
+    if (fs::exists(unrelated)) {
+      EXPECT_EQ(ReadFile(unrelated), Bytes("unrelated", "unrelated" + 9));
+    }
   }
 }
 

@@ -365,6 +365,37 @@ void FailEachInTurn(std::size_t (*failEvery)(const Bytes&, std::vector<Bytes>, b
 
 TEST(SystemFaults, EveryCallOfARunFailedInTurn) { FailEachInTurn(FailEveryCall, "calls to the system"); }
 
+// The threads stop at once at the picture of an earlier run at frame 0, but
+// may have written later frames meanwhile; where none of those can be
+// removed again, the run reports the first of them instead of going on to a
+// result that a one-by-one run would not give.
+TEST(SystemFaults, ALaterPictureOfTheThreadsThatCannotBeRemovedIsReported) {
+  Inputs inputs(ManyFrames(), {Bytes(10, 0xA0)});
+  CleanCalls(inputs);
+  bool removing = false;
+  // Until the threads have written a later frame, a few runs at most.
+  for (int attempt = 0; attempt < 20 && !removing; ++attempt) {
+    std::vector<CallMade> calls;
+    const ToolRun run = inputs.Run(
+        [] {
+          faults::Arm(0);
+          faults::FailEvery(Call::Unlink);
+        },
+        [&] { calls = faults::Disarm(); });
+    const auto unlink = std::find_if(calls.begin(), calls.end(), [](const CallMade& c) { return c.Kind == Call::Unlink; });
+    removing = unlink != calls.end();
+    if (!removing) {
+      EXPECT_EQ(run.ExitCode, 0) << run.Output;
+      continue;
+    }
+    // The threads remove in frame order, so the first removal is of the
+    // first such picture.
+    ExpectReport(run, "EFCreateError", "Cannot create file " + unlink->File);
+    EXPECT_TRUE(fs::exists(unlink->File));
+  }
+  EXPECT_TRUE(removing) << "the threads should have written a frame after frame 0";
+}
+
 // A thread that ran out of memory goes on with its canvas.
 TEST(AllocationFaults, ABitmapThatCannotHaveItsPixelsKeepsThePictureItHolds) {
   TBitmap bitmap;

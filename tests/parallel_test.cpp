@@ -35,7 +35,7 @@ Bytes RandomFrames(int count, std::uint8_t side) {
   return SpriteFile(side, side, frames);
 }
 
-// For the tests of interrupts and of a full disk: the pictures that a run wrote, by name, and the other names in the folder.
+// The pictures that a run wrote, by name, and the other names in the folder.
 struct Outcome {
   std::vector<std::string> Names;
   std::vector<Bytes> Pictures;

@@ -86,8 +86,15 @@ std::size_t WriteNewPicturesInParallel(const SpriteFrames& sprite, TBitmap& canv
   work.Run(canvas, blocks);
   for (std::thread& helper : helpers) helper.join();
 
+  // A one-by-one run would have made none of the later pictures. One that
+  // stays (on Windows another process may hold it open, unshared for
+  // deletion) is reported, as the run could not take it back; the others
+  // are removed all the same.
   const std::size_t stop = work.Stop.load();
+  std::size_t kept = frames;
   for (std::size_t frame = stop + 1; frame < frames; ++frame)
-    if (work.Written[frame]) os::Remove(FrameFileName(sprite.Name, static_cast<int>(frame)));
+    if (work.Written[frame] && !os::Remove(FrameFileName(sprite.Name, static_cast<int>(frame))) && kept == frames)
+      kept = frame;
+  if (kept < frames) throw EFCreateError(FrameFileName(sprite.Name, static_cast<int>(kept)), RaiseSite());
   return stop;
 }

@@ -77,8 +77,10 @@ void EndIfInterrupted();
 
 // Removes a name. For a picture written whole that is not to be kept after
 // all: a whole picture is nothing broken, so unlike Discard it is not
-// emptied first.
-void Remove(const std::string& name);
+// emptied first. True once the name is gone (or was gone already); false if
+// the system refuses, as Windows does while another process holds the file
+// open without sharing it for deletion.
+bool Remove(const std::string& name);
 
 // The number of processors that the process may run on.
 unsigned UsableProcessors();
@@ -90,7 +92,8 @@ bool WriteAllAt(Handle file, std::uint64_t position, std::span<const Bytes> piec
 // which then holds it whole at once and never a part of it. Until then the
 // file counts as being written, so an interrupt discards it. A target that
 // exists as something else than a regular file (a folder, a pipe) is not
-// replaced. On failure the file is discarded and the target left as it was.
+// replaced. On failure the file is discarded and the target left as it was;
+// std::bad_alloc comes, if at all, before the file is touched.
 enum class Replaced { Yes, NotStored, NotRenamed };
 Replaced CloseReplacing(Handle file, const std::string& target);
 

@@ -93,9 +93,11 @@ void TFileStream::Close() {
 }
 
 void TFileStream::CloseReplacing(const std::string& target, const std::string& shown) {
-  const os::Handle file = File;
+  // Should it run out of memory, the backend throws before it takes the
+  // file, which the destructor then discards.
+  const os::Replaced outcome = os::CloseReplacing(File, target);
   File = os::NoHandle;
-  switch (os::CloseReplacing(file, target)) {
+  switch (outcome) {
     case os::Replaced::Yes:
       return;
     case os::Replaced::NotStored:

@@ -40,6 +40,7 @@ struct {
   std::mutex Lock;
   bool Armed = false;
   std::size_t FailAt = 0;
+  std::optional<Call> FailKind;
   Failure How = Failure::Error;
   std::size_t RaiseAt = 0;
   int Signal = 0;
@@ -65,7 +66,7 @@ bool Fails(Call kind, const char* name, int fd = -1) {
       file = known != State.Names.end() ? known->second : "descriptor " + std::to_string(fd);
     }
     const std::size_t number = State.Calls.size() + 1;
-    fails = number == State.FailAt;
+    fails = number == State.FailAt || State.FailKind == kind;
     if (number == State.RaiseAt) signal = State.Signal;
     State.Calls.push_back({kind, std::move(file), std::this_thread::get_id() == State.Arming, fails});
   }
@@ -92,11 +93,17 @@ void Arm(std::size_t number, Failure failure) {
   const std::lock_guard hold(State.Lock);
   State.Armed = true;
   State.FailAt = number;
+  State.FailKind.reset();
   State.How = failure;
   State.RaiseAt = 0;
   State.Arming = std::this_thread::get_id();
   State.Calls.clear();
   State.Names.clear();
+}
+
+void FailEvery(Call kind) {
+  const std::lock_guard hold(State.Lock);
+  State.FailKind = kind;
 }
 
 void RaiseAt(std::size_t number, int signal) {

@@ -33,6 +33,9 @@ struct CallMade {
 // 0 fails none), from whichever thread it comes. While armed, a close of a
 // descriptor that is not open (closed already) fails the test.
 void Arm(std::size_t number, Failure failure = Failure::Error);
+// Once armed: fails every call of this kind too, as a system that refuses
+// them all would.
+void FailEvery(Call kind);
 // Once armed: raises `signal` in the thread that makes call `number`, just
 // before the call is made, as if the signal came then.
 void RaiseAt(std::size_t number, int signal);

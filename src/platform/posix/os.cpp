@@ -197,7 +197,7 @@ void SetUpProcess() {
   interrupts::Watch();
 }
 
-void Remove(const std::string& name) { ::unlink(name.c_str()); }
+bool Remove(const std::string& name) { return ::unlink(name.c_str()) == 0 || errno == ENOENT; }
 
 unsigned UsableProcessors() {
   cpu_set_t usable;
@@ -219,7 +219,8 @@ Replaced CloseReplacing(Handle file, const std::string& target) {
   Replaced outcome = Replaced::Yes;
   {
     const auto holdOff = interrupts::HoldOff();
-    const std::string name = open_files::Take(fd).value().Name;
+    const std::optional<OpenFile> record = open_files::Take(fd);
+    const std::string& name = record->Name;
     struct stat info;
     if (::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
       open_files::DiscardOpen(fd, name);

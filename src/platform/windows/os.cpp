@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "platform/command_line.h"
-#include "platform/pending_files.h"
-#include "platform/windows/console_events.h"
 #include "platform/windows/file_names.h"
+#include "platform/windows/interrupts.h"
+#include "platform/windows/open_files.h"
 #include "platform/windows/utf16.h"
 
 namespace os {
@@ -30,16 +31,6 @@ bool WriteHandle(HANDLE file, const void* data, std::size_t size) {
     size -= written;
   }
   return true;
-}
-
-// Emptied first, so that another hard link to the file keeps no partial
-// picture.
-void DiscardNamed(const std::string& name) {
-  const std::wstring wide = FileCallName(name);
-  const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
-  ::DeleteFileW(wide.c_str());
 }
 
 }  // namespace
@@ -71,18 +62,19 @@ Handle OpenRead(const std::string& name) {
 static Handle OpenForWriting(const std::string& name, DWORD disposition) {
   const std::wstring wide = FileCallName(name);
   if (wide.empty()) return NoHandle;
-  // Shared for deletion only, so that an interrupt can remove the file
-  // while it is being written.
-  const auto hold = pending::Hold();
-  const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, disposition,
+  // With the right to delete it, so that a picture that cannot be written
+  // whole goes through this very handle; shared with no one, so that no
+  // other process renames, deletes or opens it while it is written.
+  const auto hold = interrupts::HoldOff();
+  const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, disposition,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return NoHandle;
   try {
-    pending::Add(reinterpret_cast<Handle>(file), name);
+    open_files::Add(file);
   } catch (const std::bad_alloc&) {
-    // Created empty: it goes as a picture that could not be written.
+    // Nothing written yet: it goes as a picture that could not be written.
+    open_files::DiscardOpen(file);
     ::CloseHandle(file);
-    DiscardNamed(name);
     throw;
   }
   return reinterpret_cast<Handle>(file);
@@ -111,6 +103,7 @@ std::size_t ReadAt(Handle file, std::uint64_t position, void* buffer, std::size_
 }
 
 bool WriteAll(Handle file, std::span<const Bytes> pieces) {
+  const auto hold = interrupts::HoldOff();
   // Windows gathers writes only for unbuffered files: one call a piece.
   for (const Bytes& piece : pieces)
     if (!WriteHandle(ToWin(file), piece.data(), piece.size())) return false;
@@ -118,51 +111,43 @@ bool WriteAll(Handle file, std::span<const Bytes> pieces) {
 }
 
 bool Close(Handle file) {
-  std::string name;
-  bool closed;
-  {
-    const auto hold = pending::Hold();
-    name = pending::Drop(file);
-    closed = ::CloseHandle(ToWin(file)) != 0;
-  }
-  if (!closed && !name.empty()) DiscardNamed(name);
-  return closed;
+  // Windows reports a write that fails at WriteFile, which WriteAll checks;
+  // CloseHandle fails only for a handle that is not open, so there is
+  // nothing left to discard when it does.
+  const auto hold = interrupts::HoldOff();
+  open_files::Take(ToWin(file));
+  return ::CloseHandle(ToWin(file)) != 0;
 }
 
 void Discard(Handle file) {
-  std::string name;
-  {
-    const auto hold = pending::Hold();
-    name = pending::Drop(file);
-    ::CloseHandle(ToWin(file));
-  }
-  DiscardNamed(name);
-}
-
-// Files removed while open go when the process ends, which the default
-// handler makes happen.
-BOOL WINAPI OnConsoleEvent(DWORD event) {
-  switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-      pending::DiscardAllAndHold(DiscardNamed);
-  }
-  return FALSE;
+  const auto hold = interrupts::HoldOff();
+  open_files::Take(ToWin(file));
+  open_files::DiscardOpen(ToWin(file));
+  ::CloseHandle(ToWin(file));
 }
 
 // Windows sets no limit on the size of a process's files, so only the
 // console's interrupts are to be watched.
-void SetUpProcess() { ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+void SetUpProcess() { interrupts::Watch(); }
 
-// The console's handler ends the process itself.
-void EndIfInterrupted() {}
+// The console's handler discards the pictures and ends the process itself.
+void EndIfInterrupted() { interrupts::WaitIfTaken(); }
 
-void Remove(const std::string& name) { ::DeleteFileW(FileCallName(name).c_str()); }
+bool Remove(const std::string& name) {
+  // A file that another process holds open without sharing it for deletion
+  // cannot be deleted; one that it holds shared so goes once it lets go.
+  return ::DeleteFileW(FileCallName(name).c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND;
+}
 
-unsigned UsableProcessors() { return std::max(1u, std::thread::hardware_concurrency()); }
+unsigned UsableProcessors() {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (!::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) || process == 0)
+    return std::max(1u, std::thread::hardware_concurrency());
+  unsigned count = 0;
+  for (; process != 0; process &= process - 1) ++count;
+  return count;
+}
 
 bool WriteAllAt(Handle file, std::uint64_t position, std::span<const Bytes> pieces) {
   LARGE_INTEGER at;
@@ -171,20 +156,31 @@ bool WriteAllAt(Handle file, std::uint64_t position, std::span<const Bytes> piec
 }
 
 Replaced CloseReplacing(Handle file, const std::string& target) {
-  // Held, so that the console's interrupt finds the file either being
-  // written or renamed over the target.
-  const auto hold = pending::Hold();
-  const std::string name = pending::Drop(file);
-  Replaced outcome = Replaced::Yes;
+  // The rename goes through the handle while the file is still open, so
+  // that exactly the file written takes the target's place. Its request is
+  // made first, as making it may run out of memory: FILE_RENAME_INFO ends
+  // in the name, of any length.
   const std::wstring wideTarget = FileCallName(target);
+  std::vector<unsigned char> request(sizeof(FILE_RENAME_INFO) + wideTarget.size() * sizeof(wchar_t));
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(request.data());
+  rename->ReplaceIfExists = TRUE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(wideTarget.size() * sizeof(wchar_t));
+  std::copy(wideTarget.begin(), wideTarget.end(), rename->FileName);
+
+  // Held off, so that the console's interrupt finds the file either being
+  // written or in the target's place. A target that is a folder, a pipe or
+  // a device is not replaced.
+  const auto hold = interrupts::HoldOff();
+  const HANDLE handle = ToWin(file);
+  open_files::Take(handle);
   const DWORD kind = ::GetFileAttributesW(wideTarget.c_str());
-  if (!::CloseHandle(ToWin(file)))
-    outcome = Replaced::NotStored;
-  else if ((kind != INVALID_FILE_ATTRIBUTES && (kind & FILE_ATTRIBUTE_DIRECTORY)) ||
-           !::MoveFileExW(FileCallName(name).c_str(), wideTarget.c_str(), MOVEFILE_REPLACE_EXISTING))
-    outcome = Replaced::NotRenamed;
-  if (outcome != Replaced::Yes) DiscardNamed(name);
-  return outcome;
+  const bool renamed = !wideTarget.empty() && (kind == INVALID_FILE_ATTRIBUTES || !(kind & FILE_ATTRIBUTE_DIRECTORY)) &&
+                       ::SetFileInformationByHandle(handle, FileRenameInfo, rename, static_cast<DWORD>(request.size()));
+  if (!renamed) open_files::DiscardOpen(handle);
+  // As for Close, a close that fails leaves nothing to discard.
+  ::CloseHandle(handle);
+  return renamed ? Replaced::Yes : Replaced::NotRenamed;
 }
 
 std::string LinkTarget(const std::string& name) {

@@ -1,0 +1,39 @@
+#include "platform/windows/interrupts.h"
+
+#include "platform/windows/open_files.h"
+
+namespace os::interrupts {
+
+namespace {
+
+// Never destroyed: the console's thread may hold it while the process exits.
+std::shared_mutex& Gate() {
+  static std::shared_mutex& gate = *new std::shared_mutex;
+  return gate;
+}
+
+}  // namespace
+
+void Watch() { ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+
+std::shared_lock<std::shared_mutex> HoldOff() { return std::shared_lock(Gate()); }
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      // Held for good: whatever the run's threads go on to do, they create,
+      // write, close or discard nothing more. The files marked for deletion
+      // go as the process ends and the system closes their handles.
+      Gate().lock();
+      open_files::DiscardAll();
+  }
+  return FALSE;
+}
+
+void WaitIfTaken() { const auto hold = HoldOff(); }
+
+}  // namespace os::interrupts

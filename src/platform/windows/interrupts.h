@@ -1,0 +1,34 @@
+#pragma once
+// Interrupts: the console's control events that end the process (Ctrl+C,
+// Ctrl+Break, the console window closing, the user logging off and the
+// system shutting down), from which a run ends without leaving a broken
+// picture. Windows hands each to the handler in a thread of its own, while
+// the run's threads go on; the default handler, next in line, then ends the
+// process.
+
+#include <windows.h>
+
+#include <shared_mutex>
+
+namespace os::interrupts {
+
+// Installs OnConsoleEvent.
+void Watch();
+
+// Held by a thread through each call that creates, writes, closes or
+// discards a picture, so that an interrupt waits for the call under way to
+// finish and never finds a picture half made, half written, half closed or
+// half discarded.
+std::shared_lock<std::shared_mutex> HoldOff();
+
+// For an event that ends the process: waits for the calls under way, holds
+// off every later one for good, discards every picture being written through
+// its handle, and leaves the end to the default handler. Allocates nothing.
+BOOL WINAPI OnConsoleEvent(DWORD event);
+
+// Once an interrupt has been taken, waits for the process to end by it, so
+// that a run does not end as if it had finished. Never called while holding
+// off.
+void WaitIfTaken();
+
+}  // namespace os::interrupts
