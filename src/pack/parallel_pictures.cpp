@@ -14,10 +14,13 @@
 namespace {
 
 // A thread pays for itself from about this many pictures to read. Measured
-// on 15 cores, more than 8 threads only contend for the folder and the
-// page cache.
+// on 15 cores: large pictures, whose colors are most of the work, go faster
+// up to 10 to 12 threads, and small ones stop going faster at about 8, as
+// the threads then wait for the folder and the page cache. Each thread
+// holds about 1 MiB, so 12 would bring 65,535 frames of 255 x 255 close to
+// the 16 MiB that a run may take.
 constexpr std::size_t PicturesPerThread = 32;
-constexpr unsigned MostThreads = 8;
+constexpr unsigned MostThreads = 10;
 // Pictures packed ahead of their turn, for each thread: enough that the
 // threads seldom wait for the one that writes, few enough that their
 // blocks take little memory.

@@ -207,8 +207,20 @@ unsigned UsableProcessors() {
 }
 
 bool WriteAllAt(Handle file, std::uint64_t position, std::span<const Bytes> pieces) {
-  if (::lseek(static_cast<int>(file), static_cast<off_t>(position), SEEK_SET) < 0) return false;
-  return WriteAll(file, pieces);
+  const int fd = static_cast<int>(file);
+  if (::lseek(fd, static_cast<off_t>(position), SEEK_SET) < 0 || !WriteAll(file, pieces)) return false;
+#if defined(__linux__)
+  // A file written by positions is one that CloseReplacing renames over
+  // another, and ext4 writes a file out to the disk before it lets it
+  // replace another by rename, so that a crash cannot leave it empty.
+  // Starting that here, piece by piece, lets the disk work while the rest
+  // is made, where the rename would wait for all of it. Only a hint: the
+  // bytes are written either way, so its outcome does not count.
+  std::size_t size = 0;
+  for (const Bytes& piece : pieces) size += piece.size();
+  ::sync_file_range(fd, static_cast<off_t>(position), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+#endif
+  return true;
 }
 
 Replaced CloseReplacing(Handle file, const std::string& target) {
