@@ -44,6 +44,21 @@ TEST_F(CodePage932, ASecondByte5CEndsNoFolderName) {
   EXPECT_EQ(Names(), (std::vector<std::wstring>{L"a.b\u8868", L"a_0.bmp", L"a_1.bmp", L"high.pal", L"low.pal"}));
 }
 
+// "\u3042" is 0x82 0xA0 here, and E3 81 82 in UTF-8, as the tools hold
+// names: read by this code page, 0x82 would take the "\" after it.
+TEST_F(CodePage932, Bmp2sprFindsThePicturesInAFolderOfSuchAName) {
+  const fs::path folder = Folder.Path() / L"\u3042";
+  fs::create_directory(folder);
+  WriteInputs(folder, SpriteFile(1, 1, {{0, 0, 1, 1, {7}}, {0, 0, 1, 1, {9}}}));
+  const std::vector<std::string> names = {"\x82\xA0\\hero.spr", "\x82\xA0\\low.pal", "\x82\xA0\\high.pal"};
+  ASSERT_EQ(RunTool(names, Folder.Path()).ExitCode, 0);
+  fs::remove(folder / "hero.spr");
+  const ToolRun run = RunToolCopy(BMP2SPR_PATH, names, Folder.Path());
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Output, "");
+  EXPECT_TRUE(fs::exists(folder / "hero.spr"));
+}
+
 TEST_F(CodePage932, TheModuleIsNamedByCharacters) {
   fs::copy_file(SPR2BMP_PATH, Folder.Path() / L"\u8868.exe");
   ExpectReport(RunToolCopy(Folder.Path() / L"\u8868.exe", {"a.spr", "nope.pal", "high.pal"}, Folder.Path()),
