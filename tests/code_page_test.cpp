@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "support/code_page_932.h"
 #include "support/expect_report.h"
 #include "support/fixtures.h"
 #include "support/run_tool.h"
@@ -18,14 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class CodePage932 : public ::testing::Test {
+class CodePage932 : public InCodePage932 {
  protected:
-  void SetUp() override {
-    if (GetACP() != 932)
-      GTEST_SKIP() << "names are read in code page " << GetACP() << " here, not 932; Wine reads them in 932"
-                   << " with LANG=ja_JP.UTF-8 where the system has that locale";
-  }
-
   std::vector<std::wstring> Names() const {
     std::vector<std::wstring> names;
     for (const auto& entry : fs::directory_iterator(Folder.Path())) names.push_back(entry.path().filename().wstring());

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "support/code_page_932.h"
 #include "support/expect_report.h"
 #include "support/fixtures.h"
 #include "support/run_tool.h"
@@ -87,14 +88,7 @@ TEST(UnicodeNames, AreShownInTheReportInCodePage1252) {
   ExpectMissingNamesShownInTheCodePage(&Name::shown1252);
 }
 
-class CodePage932Names : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (GetACP() != 932)
-      GTEST_SKIP() << "names are read in code page " << GetACP() << " here, not 932; Wine reads them in 932"
-                   << " with LANG=ja_JP.UTF-8 where the system has that locale";
-  }
-};
+class CodePage932Names : public InCodePage932 {};
 
 TEST_F(CodePage932Names, AreReadAsGiven) { ExpectEveryNameReadAsGiven(); }
 
