@@ -59,9 +59,10 @@ void ExpectEveryNameReadAsGiven() {
     if (name.decoy) names.push_back(Utf8(fs::path(name.decoy).begin()->wstring()));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(FolderNames(folder.Path()), names);
-    if (name.decoy && fs::path(name.decoy).has_parent_path())
+    if (name.decoy && fs::path(name.decoy).has_parent_path()) {
       EXPECT_EQ(FolderNames((folder.Path() / name.decoy).parent_path()),
                 std::vector<std::string>{fs::path(name.decoy).filename().string()});
+    }
   }
 }
 
