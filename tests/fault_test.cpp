@@ -57,11 +57,7 @@ class Inputs {
   // with `arm` called just before it starts and `disarm` just after it ends.
   ToolRun Run(const std::function<void()>& arm, const std::function<void()>& disarm) const {
     std::vector<char*> argv = Prepare();
-    ::testing::internal::CaptureStdout();
-    arm();
-    const int code = RunProgram(static_cast<int>(Arguments.size()), argv.data(), ExtractFrames);
-    disarm();
-    return {code, ::testing::internal::GetCapturedStdout(), "", 0};
+    return faults::RunInProcess(argv, ExtractFrames, arm, disarm);
   }
 
   // The same run in a child process, for one that a signal may end; its
@@ -146,10 +142,7 @@ class Inputs {
     fs::create_directories(Runs.Path());
     WriteInputs(Runs.Path(), Sprite);
     for (std::size_t frame = 0; frame < Earlier.size(); ++frame) WriteFile(Picture(frame), Earlier[frame]);
-    std::vector<char*> argv;
-    for (const std::string& argument : Arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    return argv;
+    return faults::ArgumentVector(Arguments);
   }
 
   Bytes Sprite;

@@ -14,7 +14,6 @@
 #include <iostream>
 
 #include "pack/pack_frames.h"
-#include "platform/program.h"
 #include "support/allocation_faults.h"
 #include "support/expect_report.h"
 #include "support/fail_in_turn.h"
@@ -54,14 +53,8 @@ class Inputs {
     WriteFile(Name("high.pal"), RampPalette(2));
     WriteFile(Name("hero.spr"), OldSprite);
     for (std::size_t frame = 0; frame < Pictures.size(); ++frame) WriteFile(Picture(frame), Pictures[frame]);
-    std::vector<char*> argv;
-    for (const std::string& argument : Arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    ::testing::internal::CaptureStdout();
-    arm();
-    const int code = RunProgram(static_cast<int>(Arguments.size()), argv.data(), [] { PackFrames(false); });
-    disarm();
-    return {code, ::testing::internal::GetCapturedStdout(), "", 0};
+    std::vector<char*> argv = faults::ArgumentVector(Arguments);
+    return faults::RunInProcess(argv, [] { PackFrames(false); }, arm, disarm);
   }
 
   void KeepSprite() { Clean = ReadFile(Name("hero.spr")); }

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/program.h"
 #include "support/allocation_faults.h"
 #include "support/expect_report.h"
 
@@ -20,6 +21,22 @@ int OpenDescriptors() {
 }
 
 }  // namespace
+
+std::vector<char*> ArgumentVector(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+ToolRun RunInProcess(std::vector<char*>& argv, void (*body)(), const std::function<void()>& arm,
+                     const std::function<void()>& disarm) {
+  ::testing::internal::CaptureStdout();
+  arm();
+  const int code = RunProgram(static_cast<int>(argv.size()) - 1, argv.data(), body);
+  disarm();
+  return {code, ::testing::internal::GetCapturedStdout(), "", 0};
+}
 
 void FailEachCall(const ArmedRun& run, const std::vector<CallMade>& clean,
                   const std::function<void(const ToolRun&, const CallMade&, Failure, const CallMade&)>& expect,

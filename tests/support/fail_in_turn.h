@@ -6,12 +6,23 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "support/run_tool.h"
 #include "support/system_faults.h"
 
 namespace faults {
+
+// The arguments as main takes them, pointing into `arguments`; made before a
+// run is armed, so that their allocations are not counted.
+std::vector<char*> ArgumentVector(const std::vector<std::string>& arguments);
+
+// Runs `body` as the program does, with `argv`, in this process and with
+// its standard output kept: `arm` is called just before it starts, and
+// `disarm` just after it ends.
+ToolRun RunInProcess(std::vector<char*>& argv, void (*body)(), const std::function<void()>& arm,
+                     const std::function<void()>& disarm);
 
 // A run of the tool, with `arm` called just before it starts and `disarm`
 // just after it ends.
