@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "support/code_page_932.h"
 #include "support/expect_report.h"
 #include "support/fixtures.h"
 #include "support/run_tool.h"
@@ -18,14 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class CodePage932 : public ::testing::Test {
+class CodePage932 : public InCodePage932 {
  protected:
-  void SetUp() override {
-    if (GetACP() != 932)
-      GTEST_SKIP() << "names are read in code page " << GetACP() << " here, not 932; Wine reads them in 932"
-                   << " with LANG=ja_JP.UTF-8 where the system has that locale";
-  }
-
   std::vector<std::wstring> Names() const {
     std::vector<std::wstring> names;
     for (const auto& entry : fs::directory_iterator(Folder.Path())) names.push_back(entry.path().filename().wstring());
@@ -42,6 +37,21 @@ TEST_F(CodePage932, ASecondByte5CEndsNoFolderName) {
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Output, "");
   EXPECT_EQ(Names(), (std::vector<std::wstring>{L"a.b\u8868", L"a_0.bmp", L"a_1.bmp", L"high.pal", L"low.pal"}));
+}
+
+// "\u3042" is 0x82 0xA0 here, and E3 81 82 in UTF-8, as the tools hold
+// names: read by this code page, 0x82 would take the "\" after it.
+TEST_F(CodePage932, Bmp2sprFindsThePicturesInAFolderOfSuchAName) {
+  const fs::path folder = Folder.Path() / L"\u3042";
+  fs::create_directory(folder);
+  WriteInputs(folder, SpriteFile(1, 1, {{0, 0, 1, 1, {7}}, {0, 0, 1, 1, {9}}}));
+  const std::vector<std::string> names = {"\x82\xA0\\hero.spr", "\x82\xA0\\low.pal", "\x82\xA0\\high.pal"};
+  ASSERT_EQ(RunTool(names, Folder.Path()).ExitCode, 0);
+  fs::remove(folder / "hero.spr");
+  const ToolRun run = RunToolCopy(BMP2SPR_PATH, names, Folder.Path());
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Output, "");
+  EXPECT_TRUE(fs::exists(folder / "hero.spr"));
 }
 
 TEST_F(CodePage932, TheModuleIsNamedByCharacters) {

@@ -18,13 +18,13 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
-#include <iterator>
 
 #include "platform/bitmap.h"
 #include "platform/program.h"
 #include "run/extract_frames.h"
 #include "support/allocation_faults.h"
 #include "support/expect_report.h"
+#include "support/fail_in_turn.h"
 #include "support/fixtures.h"
 #include "support/system_faults.h"
 #include "support/three_frames.h"
@@ -57,11 +57,7 @@ class Inputs {
   // with `arm` called just before it starts and `disarm` just after it ends.
   ToolRun Run(const std::function<void()>& arm, const std::function<void()>& disarm) const {
     std::vector<char*> argv = Prepare();
-    ::testing::internal::CaptureStdout();
-    arm();
-    const int code = RunProgram(static_cast<int>(Arguments.size()), argv.data(), ExtractFrames);
-    disarm();
-    return {code, ::testing::internal::GetCapturedStdout(), "", 0};
+    return faults::RunInProcess(argv, ExtractFrames, arm, disarm);
   }
 
   // The same run in a child process, for one that a signal may end; its
@@ -146,10 +142,7 @@ class Inputs {
     fs::create_directories(Runs.Path());
     WriteInputs(Runs.Path(), Sprite);
     for (std::size_t frame = 0; frame < Earlier.size(); ++frame) WriteFile(Picture(frame), Earlier[frame]);
-    std::vector<char*> argv;
-    for (const std::string& argument : Arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    return argv;
+    return faults::ArgumentVector(Arguments);
   }
 
   Bytes Sprite;
@@ -226,10 +219,6 @@ Outcome ExpectedOutcome(const Inputs& inputs, const CallMade& call, Failure how,
   return success;
 }
 
-int OpenDescriptors() {
-  return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
-}
-
 // The calls of a run without failures, whose pictures the inputs keep.
 std::vector<CallMade> CleanCalls(Inputs& inputs) {
   std::vector<CallMade> calls;
@@ -237,6 +226,12 @@ std::vector<CallMade> CleanCalls(Inputs& inputs) {
   EXPECT_EQ(reference.ExitCode, 0) << reference.Output;
   inputs.KeepPictures();
   return calls;
+}
+
+faults::ArmedRun RunOf(const Inputs& inputs) {
+  return [&inputs](const std::function<void()>& arm, const std::function<void()>& disarm) {
+    return inputs.Run(arm, disarm);
+  };
 }
 
 // Fails every call that a run of `sprite` makes, in turn; returns how many a
@@ -253,77 +248,45 @@ std::size_t FailEveryCall(const Bytes& sprite, std::vector<Bytes> earlier, bool 
     helped = std::any_of(clean.begin(), clean.end(), [](const CallMade& call) { return !call.ByArmingThread; });
   }
   EXPECT_EQ(helped, threaded) << "the run should be written by " << (threaded ? "several threads" : "one thread");
-  const int descriptors = OpenDescriptors();
 
-  for (std::size_t number = 1; number <= clean.size(); ++number) {
-    const bool shortens = clean[number - 1].Kind == Call::Read || clean[number - 1].Kind == Call::Write;
-    for (const Failure how : {Failure::Error, Failure::Short}) {
-      if (how == Failure::Short && !shortens) continue;
-      std::vector<CallMade> calls;
-      const ToolRun run = inputs.Run([&] { faults::Arm(number, how); }, [&] { calls = faults::Disarm(); });
-      const auto failed = std::find_if(calls.begin(), calls.end(), [](const CallMade& call) { return call.Failed; });
-      if (failed == calls.end()) {
-        // Threads that share the frames otherwise make a few calls more or
-        // fewer: a run that made fewer failed nothing, and is a clean run.
-        if (threaded) {
-          EXPECT_EQ(run.ExitCode, 0) << run.Output;
-          inputs.ExpectPictures(inputs.FrameCount(), false);
-        } else {
-          ADD_FAILURE() << "call " << number << " was not made, of " << calls.size();
-        }
-        continue;
-      }
-      SCOPED_TRACE("call " + std::to_string(number) + (how == Failure::Short ? " falling short" : " failing") +
-                   ": " + std::to_string(static_cast<int>(failed->Kind)) + " on " + failed->File);
-      if (!threaded) {
-        // One thread makes the same calls each time.
-        EXPECT_EQ(failed->Kind, clean[number - 1].Kind);
-        EXPECT_EQ(failed->File, clean[number - 1].File);
-      }
-      const Outcome expected = ExpectedOutcome(inputs, *failed, how, threaded);
-      if (expected.Kind.empty()) {
-        EXPECT_EQ(run.ExitCode, 0) << run.Output;
-        EXPECT_EQ(run.Output, "");
-      } else {
-        ExpectReport(run, expected.Kind, expected.Message);
-      }
-      inputs.ExpectPictures(expected.Written, expected.FailingKept);
-      EXPECT_EQ(OpenDescriptors(), descriptors);
+  const auto expect = [&](const ToolRun& run, const CallMade& failed, Failure how, const CallMade& cleanCall) {
+    if (!threaded) {
+      // One thread makes the same calls each time.
+      EXPECT_EQ(failed.Kind, cleanCall.Kind);
+      EXPECT_EQ(failed.File, cleanCall.File);
     }
+    const Outcome expected = ExpectedOutcome(inputs, failed, how, threaded);
+    if (expected.Kind.empty()) {
+      EXPECT_EQ(run.ExitCode, 0) << run.Output;
+      EXPECT_EQ(run.Output, "");
+    } else {
+      ExpectReport(run, expected.Kind, expected.Message);
+    }
+    inputs.ExpectPictures(expected.Written, expected.FailingKept);
+  };
+  // Threads that share the frames otherwise make a few calls more or fewer:
+  // a run that made fewer failed nothing, and is a clean run.
+  std::function<void(const ToolRun&)> unfailed;
+  if (threaded) {
+    unfailed = [&](const ToolRun& run) {
+      EXPECT_EQ(run.ExitCode, 0) << run.Output;
+      inputs.ExpectPictures(inputs.FrameCount(), false);
+    };
   }
+  faults::FailEachCall(RunOf(inputs), clean, expect, unfailed);
   return clean.size();
 }
 
 // Fails every allocation that a run of `sprite` makes, in turn; returns how
-// many a run makes.
+// many a run makes. The first run in a process also makes what the process
+// keeps for good (the table of the files it holds open), so the count is of
+// the runs after it. A helper thread that runs out of memory leaves its
+// frame to be written one by one, where the allocation succeeds.
 std::size_t FailEveryAllocation(const Bytes& sprite, std::vector<Bytes> earlier, bool threaded) {
   Inputs inputs(sprite, std::move(earlier));
-  // The first run in a process also makes what the process keeps for good
-  // (the list of the files that a thread is writing); the count is of the
-  // runs after it.
-  inputs.Run([] {}, [] {});
-  std::size_t allocations = 0;
-  const ToolRun reference =
-      inputs.Run([] { faults::ArmAllocations(0); }, [&] { allocations = faults::DisarmAllocations(); });
-  EXPECT_EQ(reference.ExitCode, 0) << reference.Output;
-  inputs.KeepPictures();
-  const int descriptors = OpenDescriptors();
-
-  for (std::size_t number = 1; number <= allocations; ++number) {
-    SCOPED_TRACE("allocation " + std::to_string(number));
-    const ToolRun run = inputs.Run([&] { faults::ArmAllocations(number); }, [] { faults::DisarmAllocations(); });
-    // A helper thread that runs out of memory leaves its frame to be written
-    // one by one, where the allocation succeeds.
-    if (threaded && run.ExitCode == 0) {
-      EXPECT_EQ(run.Output, "");
-      inputs.ExpectPictures(inputs.FrameCount(), false);
-    } else {
-      ExpectReport(run, "EOutOfMemory", "Out of memory");
-      inputs.ExpectPicturesOfAnUnfinishedRun();
-    }
-    EXPECT_EQ(OpenDescriptors(), descriptors);
-  }
-  return allocations;
+  return faults::FailEachAllocation(
+      RunOf(inputs), threaded, [&] { inputs.KeepPictures(); },
+      [&] { inputs.ExpectPictures(inputs.FrameCount(), false); }, [&] { inputs.ExpectPicturesOfAnUnfinishedRun(); });
 }
 
 // Frames of 255 x 255, enough of them for several threads.

@@ -12,12 +12,11 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
-#include <iterator>
 
 #include "pack/pack_frames.h"
-#include "platform/program.h"
 #include "support/allocation_faults.h"
 #include "support/expect_report.h"
+#include "support/fail_in_turn.h"
 #include "support/fixtures.h"
 #include "support/pack_fixtures.h"
 #include "support/system_faults.h"
@@ -54,14 +53,8 @@ class Inputs {
     WriteFile(Name("high.pal"), RampPalette(2));
     WriteFile(Name("hero.spr"), OldSprite);
     for (std::size_t frame = 0; frame < Pictures.size(); ++frame) WriteFile(Picture(frame), Pictures[frame]);
-    std::vector<char*> argv;
-    for (const std::string& argument : Arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    ::testing::internal::CaptureStdout();
-    arm();
-    const int code = RunProgram(static_cast<int>(Arguments.size()), argv.data(), [] { PackFrames(false); });
-    disarm();
-    return {code, ::testing::internal::GetCapturedStdout(), "", 0};
+    std::vector<char*> argv = faults::ArgumentVector(Arguments);
+    return faults::RunInProcess(argv, [] { PackFrames(false); }, arm, disarm);
   }
 
   void KeepSprite() { Clean = ReadFile(Name("hero.spr")); }
@@ -137,8 +130,10 @@ Outcome ExpectedOutcome(const Inputs& inputs, const CallMade& call, Failure how)
   return success;
 }
 
-int OpenDescriptors() {
-  return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+faults::ArmedRun RunOf(const Inputs& inputs) {
+  return [&inputs](const std::function<void()>& arm, const std::function<void()>& disarm) {
+    return inputs.Run(arm, disarm);
+  };
 }
 
 std::size_t FailEveryCall(Inputs& inputs, bool threaded) {
@@ -148,59 +143,25 @@ std::size_t FailEveryCall(Inputs& inputs, bool threaded) {
   inputs.KeepSprite();
   const bool helped = std::any_of(clean.begin(), clean.end(), [](const CallMade& call) { return !call.ByArmingThread; });
   EXPECT_EQ(helped, threaded) << "the pictures should be read by " << (threaded ? "several threads" : "one thread");
-  const int descriptors = OpenDescriptors();
 
-  for (std::size_t number = 1; number <= clean.size(); ++number) {
-    for (const Failure how : {Failure::Error, Failure::Short}) {
-      const Call kind = clean[number - 1].Kind;
-      if (how == Failure::Short && kind != Call::Read && kind != Call::Write) continue;
-      std::vector<CallMade> calls;
-      const ToolRun run = inputs.Run([&] { faults::Arm(number, how); }, [&] { calls = faults::Disarm(); });
-      const auto failed = std::find_if(calls.begin(), calls.end(), [](const CallMade& call) { return call.Failed; });
-      if (failed == calls.end()) {
-        ADD_FAILURE() << "call " << number << " was not made, of " << calls.size();
-        continue;
-      }
-      SCOPED_TRACE("call " + std::to_string(number) + (how == Failure::Short ? " falling short" : " failing") + ": " +
-                   std::to_string(static_cast<int>(failed->Kind)) + " on " + failed->File);
-      const Outcome expected = ExpectedOutcome(inputs, *failed, how);
-      if (expected.Kind.empty()) {
-        EXPECT_EQ(run.ExitCode, 0) << run.Output;
-        EXPECT_EQ(run.Output, "");
-      } else {
-        ExpectReport(run, expected.Kind, expected.Message);
-      }
-      inputs.ExpectFolder(expected.Kind.empty());
-      EXPECT_EQ(OpenDescriptors(), descriptors);
+  faults::FailEachCall(RunOf(inputs), clean, [&](const ToolRun& run, const CallMade& failed, Failure how, const CallMade&) {
+    const Outcome expected = ExpectedOutcome(inputs, failed, how);
+    if (expected.Kind.empty()) {
+      EXPECT_EQ(run.ExitCode, 0) << run.Output;
+      EXPECT_EQ(run.Output, "");
+    } else {
+      ExpectReport(run, expected.Kind, expected.Message);
     }
-  }
+    inputs.ExpectFolder(expected.Kind.empty());
+  });
   return clean.size();
 }
 
+// A thread that could not be started leaves its share to the others.
 std::size_t FailEveryAllocation(Inputs& inputs, bool threaded) {
-  // The first run in a process also makes what the process keeps for good.
-  inputs.Run([] {}, [] {});
-  std::size_t allocations = 0;
-  const ToolRun reference =
-      inputs.Run([] { faults::ArmAllocations(0); }, [&] { allocations = faults::DisarmAllocations(); });
-  EXPECT_EQ(reference.ExitCode, 0) << reference.Output;
-  inputs.KeepSprite();
-  const int descriptors = OpenDescriptors();
-
-  for (std::size_t number = 1; number <= allocations; ++number) {
-    SCOPED_TRACE("allocation " + std::to_string(number));
-    const ToolRun run = inputs.Run([&] { faults::ArmAllocations(number); }, [] { faults::DisarmAllocations(); });
-    // A thread that could not be started leaves its share to the others.
-    if (threaded && run.ExitCode == 0) {
-      EXPECT_EQ(run.Output, "");
-      inputs.ExpectFolder(true);
-    } else {
-      ExpectReport(run, "EOutOfMemory", "Out of memory");
-      inputs.ExpectFolder(false);
-    }
-    EXPECT_EQ(OpenDescriptors(), descriptors);
-  }
-  return allocations;
+  return faults::FailEachAllocation(
+      RunOf(inputs), threaded, [&] { inputs.KeepSprite(); }, [&] { inputs.ExpectFolder(true); },
+      [&] { inputs.ExpectFolder(false); });
 }
 
 // Pictures of `frames` frames of 3 x 2 in palette colors and fuchsia, two

@@ -7,7 +7,6 @@ namespace {
 // Lead bytes of code page 932; the second byte of a character there runs
 // from 0x40 to 0xFC and so may be 0x5C, the byte of "\".
 bool IsLeadByte932(std::uint8_t byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
-bool NoLeadByte(std::uint8_t) { return false; }
 
 constexpr auto None = std::string_view::npos;
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "support/code_page_932.h"
 #include "support/expect_report.h"
 #include "support/fixtures.h"
 #include "support/run_tool.h"
@@ -58,9 +59,10 @@ void ExpectEveryNameReadAsGiven() {
     if (name.decoy) names.push_back(Utf8(fs::path(name.decoy).begin()->wstring()));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(FolderNames(folder.Path()), names);
-    if (name.decoy && fs::path(name.decoy).has_parent_path())
+    if (name.decoy && fs::path(name.decoy).has_parent_path()) {
       EXPECT_EQ(FolderNames((folder.Path() / name.decoy).parent_path()),
                 std::vector<std::string>{fs::path(name.decoy).filename().string()});
+    }
   }
 }
 
@@ -87,14 +89,7 @@ TEST(UnicodeNames, AreShownInTheReportInCodePage1252) {
   ExpectMissingNamesShownInTheCodePage(&Name::shown1252);
 }
 
-class CodePage932Names : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (GetACP() != 932)
-      GTEST_SKIP() << "names are read in code page " << GetACP() << " here, not 932; Wine reads them in 932"
-                   << " with LANG=ja_JP.UTF-8 where the system has that locale";
-  }
-};
+class CodePage932Names : public InCodePage932 {};
 
 TEST_F(CodePage932Names, AreReadAsGiven) { ExpectEveryNameReadAsGiven(); }
 

@@ -14,9 +14,8 @@
 // creating or writing it fails), the writing stops, and the pictures that
 // this call wrote for later frames are removed again; if one of them cannot
 // be removed, throws EFCreateError naming the first such picture. Returns
-// that frame, or
-// the number of frames if all were written: the pictures before it are
-// written as one by one, none from it on, so writing on from it one by one
-// gives the outcome of a one-by-one run. Where one thread would do, writes
-// nothing and returns 0.
+// that frame, or the number of frames if all were written: the pictures
+// before it are written as one by one, none from it on, so writing on from
+// it one by one gives the outcome of a one-by-one run. Where one thread
+// would do, writes nothing and returns 0.
 std::size_t WriteNewPicturesInParallel(const SpriteFrames& sprite, TBitmap& canvas, TFileStream& blocks);

@@ -10,6 +10,7 @@
 
 #include "output/naming.h"
 #include "platform/errors.h"
+#include "platform/os.h"
 
 namespace {
 
@@ -27,8 +28,9 @@ constexpr unsigned MostThreads = 10;
 constexpr unsigned SlotsPerThread = 4;
 
 unsigned PackingThreads(std::size_t frames) {
-  if (frames < 2 * PicturesPerThread) return 1;  // before asking the system for its cores, which costs a file read
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  if (frames < 2 * PicturesPerThread) return 1;  // before asking the system for its processors
+  // Those that the process may run on, as for spr2bmp's threads.
+  const unsigned cores = os::UsableProcessors();
   return static_cast<unsigned>(std::min<std::size_t>({frames / PicturesPerThread, cores, MostThreads}));
 }
 

@@ -35,7 +35,7 @@ int PictureNumber(std::string_view entry, std::string_view stem) {
 
 int CountPictures(const std::string& spriteName) {
   const std::string first = FrameFileName(spriteName, 0);
-  const std::size_t slash = FindLastOf(first, os::FolderSeparators(), os::IsLeadByte);
+  const std::size_t slash = FindLastOf(first, os::FolderSeparators(), NoLeadByte);
   const std::string folder = slash == std::string::npos ? std::string() : first.substr(0, slash + 1);
   // The picture's name in its folder without the "0.bmp" of frame 0.
   const std::string stem = first.substr(folder.size(), first.size() - folder.size() - 5);

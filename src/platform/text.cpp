@@ -8,13 +8,7 @@ std::string IntToStr(int value) {
   return {digits, end};
 }
 
-namespace {
-
-// In UTF-8, and in the bytes of a POSIX name, no byte of a character of
-// several is one of those that end a name's parts.
 bool NoLeadByte(std::uint8_t) { return false; }
-
-}  // namespace
 
 std::string ChangeFileExt(std::string_view name, std::string_view extension) {
   const auto dot = FindLastOf(name, ".\\/:", NoLeadByte);
