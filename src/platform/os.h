@@ -118,11 +118,7 @@ std::string ExecutablePath();
 // The tool's text, names included, as the failure report writes it: on
 // POSIX unchanged; on Windows in the process's ANSI code page, as the report
 // has always been, with "?" for a character that the code page lacks.
-#if defined(_WIN32)
 std::string ReportText(std::string_view text);
-#else
-inline std::string ReportText(std::string_view text) { return std::string(text); }
-#endif
 
 // Whether `byte` starts a character of two bytes in ReportText's text: never
 // on POSIX; on Windows, by the process's ANSI code page, whose double-byte

@@ -304,6 +304,8 @@ std::string ExecutablePath() {
   return name;
 }
 
+std::string ReportText(std::string_view text) { return std::string(text); }
+
 bool IsLeadByte(std::uint8_t) { return false; }
 
 std::string_view FolderSeparators() { return "/"; }
