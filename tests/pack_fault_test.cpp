@@ -108,6 +108,8 @@ Outcome ExpectedOutcome(const Inputs& inputs, const CallMade& call, Failure how)
     }
   } else if (call.File == inputs.Folder() && call.Kind == Call::Opendir) {
     return {"EFOpenError", "Cannot open file " + call.File};
+  } else if (call.File == inputs.Folder() && call.Kind == Call::Readdir) {
+    return {"EReadError", "Stream read error"};  // the names are not all there
   } else if (call.File == sprite) {
     // Following links, or looking at the name to refuse a folder or pipe:
     // the name itself is then replaced.
@@ -196,6 +198,20 @@ void FailEachInTurn(std::size_t (*failEvery)(Inputs&, bool), const char* counted
 }
 
 TEST(PackSystemFaults, EveryCallOfARunFailedInTurn) { FailEachInTurn(FailEveryCall, "calls to the system"); }
+
+// A folder of 1,500 pictures takes several calls to the system to list, and
+// the one that fails comes after the names of the first have been given.
+TEST(PackSystemFaults, AListingThatFailsPartWayIsAReadError) {
+  Inputs inputs(Pictures(1500));
+  std::vector<CallMade> clean;
+  ASSERT_EQ(inputs.Run([] { faults::Arm(0); }, [&] { clean = faults::Disarm(); }).ExitCode, 0);
+  std::size_t listed = 0, number = 0;
+  while (number < clean.size() && listed < 1200) listed += clean[number++].Kind == Call::Readdir;
+  ASSERT_EQ(listed, 1200u);
+  const ToolRun run = inputs.Run([&] { faults::Arm(number); }, [] { faults::Disarm(); });
+  ExpectReport(run, "EReadError", "Stream read error");
+  inputs.ExpectFolder(false);
+}
 
 TEST(PackAllocationFaults, EveryAllocationOfARunFailedInTurn) { FailEachInTurn(FailEveryAllocation, "allocations"); }
 

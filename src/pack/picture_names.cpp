@@ -41,7 +41,14 @@ int CountPictures(const std::string& spriteName) {
   const std::string stem = first.substr(folder.size(), first.size() - folder.size() - 5);
 
   std::vector<std::string> names;
-  if (!os::FolderNames(folder, names)) throw EFOpenError(folder.empty() ? "." : folder, RaiseSite());
+  switch (os::FolderNames(folder, names)) {
+    case os::Listed::Whole:
+      break;
+    case os::Listed::NotOpened:
+      throw EFOpenError(folder.empty() ? "." : folder, RaiseSite());
+    case os::Listed::NotRead:
+      throw EReadError(RaiseSite());
+  }
   std::vector<bool> found(MaxPictures);
   int highest = -1;
   std::string pastTheLast;

@@ -7,5 +7,5 @@
 // file's folder. EMissingPicture naming _0.bmp if there is none, or naming
 // the first number missing below the highest; ETooManyPictures for a number
 // past 65534, the last frame a sprite file holds; EFOpenError for a folder
-// that cannot be listed.
+// that cannot be listed, and EReadError for one whose listing fails part way.
 int CountPictures(const std::string& spriteName);

@@ -101,9 +101,12 @@ Replaced CloseReplacing(Handle file, const std::string& target);
 // `name` itself where it names no existing file.
 std::string LinkTarget(const std::string& name);
 
-// The names in the folder `folder`, or in the current one for an empty
-// name, without "." and ".."; false if it cannot be listed.
-bool FolderNames(const std::string& folder, std::vector<std::string>& names);
+// Adds the names in the folder `folder`, or in the current one for an empty
+// name, without "." and "..", to `names`: every one of them, or NotOpened
+// where the folder cannot be listed at all, or NotRead where the system
+// reports a failure while listing it, and the names are then not all there.
+enum class Listed { Whole, NotOpened, NotRead };
+Listed FolderNames(const std::string& folder, std::vector<std::string>& names);
 
 // Writes the bytes to standard output unchanged.
 void WriteStdout(const void* data, std::size_t size);

@@ -29,6 +29,7 @@ int __real_truncate(const char* name, off_t size);
 char* __real_realpath(const char* name, char* resolved);
 ssize_t __real_readlink(const char* name, char* buffer, size_t size);
 DIR* __real_opendir(const char* name);
+dirent* __real_readdir(DIR* listing);
 int __real_rename(const char* from, const char* to);
 }
 
@@ -47,6 +48,7 @@ struct {
   std::thread::id Arming;
   std::vector<CallMade> Calls;
   std::map<int, std::string> Names;  // of the descriptors opened while armed
+  std::map<DIR*, std::string> Listings;  // of the folders opened while armed
 } State;
 
 // Counts the call, on the file named `name` or opened as `fd`; whether it is
@@ -99,6 +101,7 @@ void Arm(std::size_t number, Failure failure) {
   State.Arming = std::this_thread::get_id();
   State.Calls.clear();
   State.Names.clear();
+  State.Listings.clear();
 }
 
 void FailEvery(Call kind) {
@@ -207,7 +210,24 @@ ssize_t __wrap_readlink(const char* name, char* buffer, size_t size) {
 }
 
 DIR* __wrap_opendir(const char* name) {
-  return Fails(Call::Opendir, name) ? Failing(EACCES, static_cast<DIR*>(nullptr)) : __real_opendir(name);
+  if (Fails(Call::Opendir, name)) return Failing(EACCES, static_cast<DIR*>(nullptr));
+  DIR* const listing = __real_opendir(name);
+  const std::lock_guard hold(faults::State.Lock);
+  if (listing && faults::State.Armed) faults::State.Listings[listing] = name;
+  return listing;
+}
+
+// Counted on the folder listed. A failure comes as the system gives it: no
+// entry, with errno set, where the entries of a large folder come in several
+// calls to the system and the next of them fails.
+dirent* __wrap_readdir(DIR* listing) {
+  std::string folder;
+  {
+    const std::lock_guard hold(faults::State.Lock);
+    const auto known = faults::State.Listings.find(listing);
+    if (known != faults::State.Listings.end()) folder = known->second;
+  }
+  return Fails(Call::Readdir, folder.c_str()) ? Failing(EIO, static_cast<dirent*>(nullptr)) : __real_readdir(listing);
 }
 
 // Counted on the file renamed.

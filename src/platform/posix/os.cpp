@@ -257,20 +257,24 @@ std::string LinkTarget(const std::string& name) {
   return target ? std::string(target.get()) : name;
 }
 
-bool FolderNames(const std::string& folder, std::vector<std::string>& names) {
+Listed FolderNames(const std::string& folder, std::vector<std::string>& names) {
   DIR* const listing = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!listing) return false;
+  if (!listing) return Listed::NotOpened;
+  Listed outcome = Listed::Whole;
   try {
-    while (const dirent* entry = ::readdir(listing)) {
+    // readdir gives no entry both at the end and on a failure, which only
+    // errno tells apart.
+    for (errno = 0; const dirent* entry = ::readdir(listing); errno = 0) {
       const std::string_view entryName = entry->d_name;
       if (entryName != "." && entryName != "..") names.emplace_back(entryName);
     }
+    if (errno != 0) outcome = Listed::NotRead;
   } catch (const std::bad_alloc&) {
     ::closedir(listing);
     throw;
   }
   ::closedir(listing);
-  return true;
+  return outcome;
 }
 
 void WriteStdout(const void* data, std::size_t size) {

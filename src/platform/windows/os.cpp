@@ -206,16 +206,24 @@ std::string LinkTarget(const std::string& name) {
   return ToUtf8(path);
 }
 
-bool FolderNames(const std::string& folder, std::vector<std::string>& names) {
+Listed FolderNames(const std::string& folder, std::vector<std::string>& names) {
   WIN32_FIND_DATAW entry;
   const HANDLE listing = ::FindFirstFileW(FileCallName(folder + "*").c_str(), &entry);
-  if (listing == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
-  do {
-    const std::wstring_view entryName = entry.cFileName;
-    if (entryName != L"." && entryName != L"..") names.push_back(ToUtf8(entryName));
-  } while (::FindNextFileW(listing, &entry));
+  if (listing == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND ? Listed::Whole : Listed::NotOpened;
+  bool more;
+  try {
+    do {
+      const std::wstring_view entryName = entry.cFileName;
+      if (entryName != L"." && entryName != L"..") names.push_back(ToUtf8(entryName));
+    } while ((more = ::FindNextFileW(listing, &entry)));
+  } catch (const std::bad_alloc&) {
+    ::FindClose(listing);
+    throw;
+  }
+  // Any other error than the end of the folder leaves names out.
+  const Listed outcome = more || ::GetLastError() == ERROR_NO_MORE_FILES ? Listed::Whole : Listed::NotRead;
   ::FindClose(listing);
-  return true;
+  return outcome;
 }
 
 void WriteStdout(const void* data, std::size_t size) {
