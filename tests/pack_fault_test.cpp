@@ -111,19 +111,26 @@ Outcome ExpectedOutcome(const Inputs& inputs, const CallMade& call, Failure how)
   } else if (call.File == inputs.Folder() && call.Kind == Call::Readdir) {
     return {"EReadError", "Stream read error"};  // the names are not all there
   } else if (call.File == sprite) {
-    // Following links, or looking at the name to refuse a folder or pipe:
-    // the name itself is then replaced.
-    if (call.Kind == Call::Realpath || call.Kind == Call::Stat) return success;
-  } else if (call.File.starts_with(sprite + ".new")) {
+    // Following links: the name itself is then replaced. Looking at it
+    // for the mode that the new file takes.
+    if (call.Kind == Call::Realpath) return success;
+    if (call.Kind == Call::Stat) return {"EFCreateError", "Cannot create file " + sprite};
+  } else if (call.File == inputs.Folder() || call.File.starts_with(sprite + ".new")) {
+    // The new sprite file, unnamed in the folder, or named beside the old.
     switch (call.Kind) {
       case Call::Open:
-        return success;  // another temporary name is taken
+        return success;  // made under a temporary name, or another one
+      case Call::Fchown:
+        return success;  // the owner and group kept only where the process may
+      case Call::Fstat:
+      case Call::Fchmod:
+      case Call::Linkat:
+      case Call::Rename:
+        return {"EFCreateError", "Cannot create file " + sprite};
       case Call::Write:
       case Call::Seek:
       case Call::Close:
         return {"EWriteError", "Stream write error"};
-      case Call::Rename:
-        return {"EFCreateError", "Cannot create file " + sprite};
       default:
         break;
     }

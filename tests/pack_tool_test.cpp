@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #if !defined(_WIN32)
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -321,6 +324,18 @@ TEST(Bmp2spr, WithFewerThanThreeNamesShowsItsUsage) {
   }
 }
 
+// A name of 255 bytes, the longest that a folder holds, leaves no room for
+// ".new" after it; its pictures' names are as long.
+TEST(Bmp2spr, PacksASpriteFileOfTheLongestName) {
+  const std::string stem(249, 'a'), sprite = stem + ".sprit";
+  Workspace folder(Bytes{7, 7, 7}, sprite);
+  WriteFile(folder.Path() / (stem + "_0.bmp"), PlainPicture(5, 3));
+  const auto before = FolderFiles(folder.Path());
+  ExpectSuccess(Bmp2spr(folder.Path(), {sprite, "low.pal", "high.pal"}));
+  EXPECT_EQ(ReadFile(folder.Path() / sprite), SpriteFile(5, 3, {{0, 0, 5, 3, Bytes(15, 9)}}));
+  EXPECT_EQ(FolderFiles(folder.Path()).size(), before.size());
+}
+
 TEST(Bmp2spr, MakesASpriteFileThatDidNotExist) {
   Workspace folder(Bytes{});
   fs::remove(folder.Path() / "hero.spr");
@@ -354,14 +369,58 @@ void WriteLargePictures(const fs::path& folder, int count) {
   }
 }
 
-TEST(Bmp2spr, AnInterruptLeavesTheSpriteFileAsItWas) {
-  for (const int signal : {SIGINT, SIGTERM}) {
+// Whether the system makes unnamed files in `folder`, as the new sprite
+// file is made where it can.
+bool MakesUnnamedFiles(const fs::path& folder) {
+  const int file = open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (file < 0) return false;
+  close(file);
+  return true;
+}
+
+// An interrupt, and a kill that gives the tool no chance to discard
+// anything, leave the old sprite file as it was and nothing else. While it
+// is written, the new file already has the old one's mode and, where the
+// system makes unnamed files, no name in the folder.
+TEST(Bmp2spr, AnInterruptOrAKillLeavesTheSpriteFileAsItWas) {
+  for (const int signal : {SIGINT, SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal));
     Workspace folder(Bytes{7, 7, 7});
+    fs::permissions(folder.Path() / "hero.spr", fs::perms(0600));
     WriteLargePictures(folder.Path(), 120);
     const auto before = FolderFiles(folder.Path());
-    const ToolRun run = RunToolCopyInterrupted(BMP2SPR_PATH, Names, folder.Path(), signal, folder.Path() / "hero.spr.new");
-    EXPECT_EQ(run.Signal, signal) << "the run ended before the interrupt";
-    ExpectFolderAsBefore(folder.Path(), before);
+    const bool unnamed = MakesUnnamedFiles(folder.Path());
+    const ToolRun run = RunToolCopyStopped(BMP2SPR_PATH, Names, folder.Path(), signal, [&](const fs::path& file) {
+      EXPECT_EQ(fs::status(file).permissions(), fs::perms(0600));
+      if (unnamed) ExpectFolderAsBefore(folder.Path(), before);
+    });
+    EXPECT_EQ(run.Signal, signal) << "the run ended before the signal";
+    // A kill leaves the temporary name where there is no unnamed file.
+    if (signal != SIGKILL || unnamed) ExpectFolderAsBefore(folder.Path(), before);
+  }
+}
+
+// The new sprite file has the old one's mode exactly, whatever the umask
+// (0666 is more than it lets a new file have), and as root its owner and
+// group too.
+TEST(Bmp2spr, KeepsTheModeAndTheOwnerOfTheSpriteFile) {
+  for (const unsigned mode : {0600u, 0755u, 0444u, 0666u}) {
+    SCOPED_TRACE(mode);
+    Workspace folder(Bytes{7, 7, 7});
+    const fs::path sprite = folder.Path() / "hero.spr";
+    const bool root = geteuid() == 0;
+    if (root) ASSERT_EQ(chown(sprite.c_str(), 1234, 5678), 0);
+    fs::permissions(sprite, static_cast<fs::perms>(mode));
+    WritePictures(folder.Path(), {0});
+    ExpectSuccess(Bmp2spr(folder.Path()));
+    EXPECT_EQ(ReadFile(sprite), SpriteFile(5, 3, {{0, 0, 5, 3, Bytes(15, 9)}}));
+    struct stat info;
+    ASSERT_EQ(stat(sprite.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode);
+    if (root) {
+      EXPECT_EQ(info.st_uid, 1234u);
+      EXPECT_EQ(info.st_gid, 5678u);
+    }
   }
 }
 #endif

@@ -2,16 +2,12 @@
 
 #include "platform/errors.h"
 #include "platform/os.h"
-#include "platform/text.h"
 
 namespace {
 
 constexpr std::size_t HeaderSize = 4, RecordSize = 8;
 // Blocks are written in batches of about this size.
 constexpr std::size_t BatchSize = 256 << 10;
-// Names tried for the temporary file: the sprite file's with ".new", then
-// ".new1" and on, past any left by a run that was killed.
-constexpr int TemporaryNames = 100;
 
 }  // namespace
 
@@ -45,13 +41,10 @@ void SpriteWriter::Add(std::size_t frame, const PackedFrame& packed) {
 
 void SpriteWriter::Flush() {
   if (!File) {
-    for (int attempt = 0; !File; ++attempt) {
-      FileName = Target + ".new" + (attempt ? IntToStr(attempt) : "");
-      try {
-        File.emplace(FileName, fmCreateNew);
-      } catch (const EFCreateError&) {
-        if (attempt + 1 == TemporaryNames) throw EFCreateError(SpriteName, RaiseSite());
-      }
+    try {
+      File.emplace(Target, fmCreateReplacement);
+    } catch (const EFCreateError&) {
+      throw EFCreateError(SpriteName, RaiseSite());
     }
   }
   const os::Bytes pieces[] = {Batch};

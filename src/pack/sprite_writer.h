@@ -3,9 +3,9 @@
 // in which frames first use them, each distinct block once. The same
 // frames always give the same bytes.
 //
-// The file is written under a temporary name in the sprite file's folder
-// (the folder of a symbolic link's target) and renamed over it only once
-// it is whole, so the sprite file is either as it was or the new one.
+// The file is written in the sprite file's folder (the folder of a symbolic
+// link's target), unnamed where the system can, and put in its place only
+// once it is whole, so the sprite file is either as it was or the new one.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +22,7 @@ class SpriteWriter {
   SpriteWriter(const std::string& spriteName, std::size_t frames);
 
   // Frame `frame`, the frames given in order. Blocks are written as they
-  // come, in batches; the temporary file is created with the first batch.
+  // come, in batches; the new file is created with the first batch.
   void Add(std::size_t frame, const PackedFrame& packed);
   // Writes the header and the directory, and puts the file in the sprite
   // file's place.
@@ -41,5 +41,4 @@ class SpriteWriter {
   std::vector<std::uint8_t> Batch;  // blocks not written yet
   std::uint64_t BatchAt;  // the position of Batch in the file
   std::optional<TFileStream> File;
-  std::string FileName;
 };

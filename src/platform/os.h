@@ -59,20 +59,21 @@ bool WriteAll(Handle file, std::span<const Bytes> pieces);
 // input: false if closing reported an error.
 bool Close(Handle file);
 
-// Discards a file from Create or CreateNew that is still open, then closes it:
-// emptied through the handle first, so that no other name of it keeps any of
-// its bytes, then removed (through a symbolic link the link's target; the link
-// stays). It counts as being written until that is done.
+// Discards a file from Create, CreateNew or CreateReplacement that is still
+// open, then closes it: emptied through the handle first, so that no other
+// name of it keeps any of its bytes, then removed (through a symbolic link
+// the link's target; the link stays). It counts as being written until that
+// is done.
 void Discard(Handle file);
 
-// A file from Create or CreateNew counts as being written until it is
-// closed whole or discarded: if the process is interrupted (a signal that
-// ends a process on POSIX; on Windows Ctrl+C, Ctrl+Break, the console
-// closing, logging off or shutting down), the files being written are
-// discarded, and the process ends as the interrupt ends it. On POSIX the end
-// comes at the next call that creates, writes, closes or discards a file, or
-// at EndIfInterrupted, which the run calls as it ends; an interrupt that
-// comes while such a call is under way waits for it to finish.
+// A file from Create, CreateNew or CreateReplacement counts as being written
+// until it is closed whole or discarded: if the process is interrupted (a
+// signal that ends a process on POSIX; on Windows Ctrl+C, Ctrl+Break, the
+// console closing, logging off or shutting down), the files being written
+// are discarded, and the process ends as the interrupt ends it. On POSIX the
+// end comes at the next call that creates, writes, closes or discards a
+// file, or at EndIfInterrupted, which the run calls as it ends; an interrupt
+// that comes while such a call is under way waits for it to finish.
 void EndIfInterrupted();
 
 // Removes a name. For a picture written whole that is not to be kept after
@@ -88,12 +89,24 @@ unsigned UsableProcessors();
 // Writes the pieces from `position` of the file on, as WriteAll does.
 bool WriteAllAt(Handle file, std::uint64_t position, std::span<const Bytes> pieces);
 
-// Closes a file from CreateNew and renames it over `target`,
+// Creates the file that is to take the place of `target`, a regular file or
+// a name that does not exist yet, in its folder: from its creation on with
+// what the system keeps of a file besides its bytes that the old one has and
+// the process may give it (on POSIX its mode, and its owner and group where
+// the process may; on Windows its attributes, access rights and creation
+// time). Unnamed until CloseReplacing where the system can (Linux's
+// O_TMPFILE; on Windows a name that goes as its handle closes), so that a
+// process killed outright leaves nothing; else under a temporary name beside
+// it (TemporaryName). NoHandle on failure, for a target that cannot be
+// looked at or is not a regular file, and on Windows for a read-only one,
+// which Windows does not let anything replace.
+Handle CreateReplacement(const std::string& target);
+
+// Closes a file from CreateReplacement and puts it in the place of `target`,
 // which then holds it whole at once and never a part of it. Until then the
-// file counts as being written, so an interrupt discards it. A target that
-// exists as something else than a regular file (a folder, a pipe) is not
-// replaced. On failure the file is discarded and the target left as it was;
-// std::bad_alloc comes, if at all, before the file is touched.
+// file counts as being written, so an interrupt discards it. On failure the
+// file is discarded and the target left as it was; std::bad_alloc comes, if
+// at all, before the file is touched.
 enum class Replaced { Yes, NotStored, NotRenamed };
 Replaced CloseReplacing(Handle file, const std::string& target);
 

@@ -60,7 +60,9 @@ static os::Handle Open(const std::string& name, TFileMode mode) {
     if (file == os::NoHandle) throw EFOpenError(name, RaiseSite());
     return file;
   }
-  const os::Handle file = mode == fmCreate ? os::Create(name) : os::CreateNew(name);
+  const os::Handle file = mode == fmCreate      ? os::Create(name)
+                          : mode == fmCreateNew ? os::CreateNew(name)
+                                                : os::CreateReplacement(name);
   if (file == os::NoHandle) throw EFCreateError(name, RaiseSite());
   return file;
 }

@@ -77,7 +77,7 @@ class THandleStream : public TStream {
   os::Handle File;
 };
 
-enum TFileMode { fmOpenRead, fmCreate, fmCreateNew };
+enum TFileMode { fmOpenRead, fmCreate, fmCreateNew, fmCreateReplacement };
 
 // A file that the stream opens and closes, for reading or for writing:
 // - fmOpenRead opens an existing file for reading only and without sharing
@@ -86,7 +86,9 @@ enum TFileMode { fmOpenRead, fmCreate, fmCreateNew };
 // - fmCreate creates a picture file for writing, or replaces the one of that
 //   name (EFCreateError);
 //   fmCreateNew creates one only under a name that does not exist yet, and
-//   so can never destroy anything (EFCreateError for a name that exists).
+//   so can never destroy anything (EFCreateError for a name that exists);
+//   fmCreateReplacement creates the file that CloseReplacing is to put in
+//   the place of the file `name`, the target (os::CreateReplacement).
 //   A created file is kept only once Close has succeeded: a stream destroyed
 //   before that removes its file, so a failed write never leaves a partial
 //   file behind. The stream holds nothing that other streams share, so each
@@ -99,18 +101,18 @@ class TFileStream : public THandleStream {
   // Reading (fmOpenRead).
   os::Handle Handle() const { return File; }
 
-  // Writing (fmCreate, fmCreateNew): the pieces one after another;
-  // EWriteError unless the file takes every byte.
+  // Writing (fmCreate, fmCreateNew, fmCreateReplacement): the pieces one
+  // after another; EWriteError unless the file takes every byte.
   void WriteBuffer(std::initializer_list<os::Bytes> pieces);
   // Closes the file; a second call does nothing. For a created file,
   // EWriteError (and the file discarded) if the system reports that the
   // written bytes were not stored.
   void Close();
-  // Closes a file of fmCreateNew and renames it over `target`, which is
-  // replaced whole or not at all. EWriteError, as Close, if its bytes may
-  // not have been stored; EFCreateError naming `shown`, the target as the
-  // user named it, if it cannot take the target's place. The file is
-  // removed on either.
+  // Closes a file of fmCreateReplacement and puts it in the place of
+  // `target`, which is replaced whole or not at all. EWriteError, as Close,
+  // if its bytes may not have been stored; EFCreateError naming `shown`, the
+  // target as the user named it, if it cannot take the target's place. The
+  // file is removed on either.
   void CloseReplacing(const std::string& target, const std::string& shown);
 
  private:

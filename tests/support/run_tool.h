@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,9 +39,13 @@ ToolRun RunTool(const std::vector<std::wstring>& arguments, const std::filesyste
 // ignored, as a shell starts a background job with SIGINT.
 ToolRun RunToolInterrupted(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
                            int signal, const std::filesystem::path& once, bool ignored = false);
-// The same for `program`, a copy of the tool or another of its programs.
-ToolRun RunToolCopyInterrupted(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                               const std::filesystem::path& folder, int signal, const std::filesystem::path& once);
+// Runs `program`, a copy of the tool or another of its programs, as RunTool
+// runs the tool; stops it as soon as it holds a file in `folder` open for
+// writing, calls `whileStopped` with a name that leads to that file
+// (/proc/PID/fd/N), then sends it `signal` and lets it go on.
+ToolRun RunToolCopyStopped(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                           const std::filesystem::path& folder, int signal,
+                           const std::function<void(const std::filesystem::path&)>& whileStopped);
 
 // Runs the built spr2bmp as RunTool does, with its standard output a pipe
 // that nobody reads, closed before the tool starts.

@@ -1,10 +1,12 @@
 #include "support/run_tool.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <stdexcept>
 
 const bool CanLimitFileSize = true;
@@ -24,7 +26,27 @@ struct Interrupt {
   int Signal;
   std::filesystem::path Once;
   bool Ignored;
+  // Where the signal waits for a file in this folder open for writing, not
+  // for Once, and for this to be called while the tool is stopped.
+  std::filesystem::path WritingIn;
+  std::function<void(const std::filesystem::path&)> WhileStopped;
 };
+
+// A file in `folder` that `child` holds open for writing, as /proc/PID/fd/N.
+std::optional<std::filesystem::path> FileOpenForWriting(pid_t child, const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  const fs::path process = "/proc/" + std::to_string(child);
+  const std::string inFolder = folder.string() + "/";
+  std::error_code error;
+  for (fs::directory_iterator entry(process / "fdinfo", error), end; !error && entry != end; entry.increment(error)) {
+    const fs::path file = process / "fd" / entry->path().filename();
+    if (!fs::read_symlink(file, error).string().starts_with(inFolder)) continue;
+    std::ifstream info(entry->path());
+    for (std::string key, flags; info >> key;)
+      if (key == "flags:" && info >> flags && (std::stoul(flags, nullptr, 8) & O_ACCMODE) != O_RDONLY) return file;
+  }
+  return std::nullopt;
+}
 
 ToolRun Run(const std::filesystem::path& program, const std::vector<std::string>& arguments,
             const std::filesystem::path& folder, std::optional<long> fileSizeLimit,
@@ -71,8 +93,21 @@ ToolRun Run(const std::filesystem::path& program, const std::vector<std::string>
       siginfo_t info{};
       return waitid(P_PID, child, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child;
     };
-    while (!std::filesystem::exists(interrupt->Once) && !ended()) usleep(50);
-    kill(child, interrupt->Signal);
+    if (interrupt->WhileStopped) {
+      std::optional<std::filesystem::path> file;
+      while (!(file = FileOpenForWriting(child, interrupt->WritingIn)) && !ended()) usleep(50);
+      if (file && kill(child, SIGSTOP) == 0) {
+        siginfo_t info{};
+        waitid(P_PID, child, &info, WSTOPPED | WNOWAIT);
+        interrupt->WhileStopped(*file);
+      }
+      // A signal that ends a stopped process comes as it goes on.
+      kill(child, interrupt->Signal);
+      kill(child, SIGCONT);
+    } else {
+      while (!std::filesystem::exists(interrupt->Once) && !ended()) usleep(50);
+      kill(child, interrupt->Signal);
+    }
   }
   // One after the other: the tool writes at most a line to standard error,
   // far less than a pipe holds, so it never waits for it to be read.
@@ -107,7 +142,8 @@ ToolRun RunToolIntoAClosedPipe(const std::vector<std::string>& arguments, const 
   return Run(SPR2BMP_PATH, arguments, folder, std::nullopt, std::nullopt, true);
 }
 
-ToolRun RunToolCopyInterrupted(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                               const std::filesystem::path& folder, int signal, const std::filesystem::path& once) {
-  return Run(program, arguments, folder, std::nullopt, Interrupt{signal, once});
+ToolRun RunToolCopyStopped(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                           const std::filesystem::path& folder, int signal,
+                           const std::function<void(const std::filesystem::path&)>& whileStopped) {
+  return Run(program, arguments, folder, std::nullopt, Interrupt{signal, {}, false, folder, whileStopped});
 }

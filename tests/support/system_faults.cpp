@@ -31,6 +31,9 @@ ssize_t __real_readlink(const char* name, char* buffer, size_t size);
 DIR* __real_opendir(const char* name);
 dirent* __real_readdir(DIR* listing);
 int __real_rename(const char* from, const char* to);
+int __real_fchown(int fd, uid_t owner, gid_t group);
+int __real_fchmod(int fd, mode_t mode);
+int __real_linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags);
 }
 
 namespace faults {
@@ -135,7 +138,7 @@ int __wrap_stat(const char* name, struct stat* info) {
 
 int __wrap_open(const char* name, int flags, ...) {
   mode_t mode = 0;
-  if (flags & O_CREAT) {
+  if (flags & O_CREAT || (flags & O_TMPFILE) == O_TMPFILE) {
     va_list rest;
     va_start(rest, flags);
     mode = va_arg(rest, mode_t);
@@ -233,6 +236,19 @@ dirent* __wrap_readdir(DIR* listing) {
 // Counted on the file renamed.
 int __wrap_rename(const char* from, const char* to) {
   return Fails(Call::Rename, from) ? Failing(EACCES, -1) : __real_rename(from, to);
+}
+
+int __wrap_fchown(int fd, uid_t owner, gid_t group) {
+  return Fails(Call::Fchown, fd) ? Failing(EPERM, -1) : __real_fchown(fd, owner, group);
+}
+
+int __wrap_fchmod(int fd, mode_t mode) {
+  return Fails(Call::Fchmod, fd) ? Failing(EPERM, -1) : __real_fchmod(fd, mode);
+}
+
+// Counted on the name given.
+int __wrap_linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+  return Fails(Call::Linkat, to) ? Failing(EACCES, -1) : __real_linkat(fromFolder, from, toFolder, to, flags);
 }
 
 }  // extern "C"

@@ -13,13 +13,14 @@
 
 namespace faults {
 
-enum class Call { Stat, Open, Fstat, Ftruncate, Seek, Read, Write, Close, Unlink, Truncate, Realpath, Readlink, Opendir, Readdir, Rename };
+enum class Call { Stat, Open, Fstat, Ftruncate, Seek, Read, Write, Close, Unlink, Truncate, Realpath, Readlink, Opendir, Readdir, Rename,
+                  Fchown, Fchmod, Linkat };
 
 // How the chosen call fails. Short makes a read return fewer bytes, and a
 // write take fewer bytes, than asked for; every other call fails as with
 // Error. Error fails the call with the errno that the system gives for it
 // (EACCES to open or look at a name, EIO to read, seek, close or list a
-// folder, ENOSPC to write); a close that fails still closes, as on Linux.
+// folder, EPERM to change a file's owner or mode, ENOSPC to write); a close that fails still closes, as on Linux.
 enum class Failure { Error, Short };
 
 struct CallMade {

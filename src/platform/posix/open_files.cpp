@@ -55,7 +55,7 @@ bool IsOpenInput(const FileId& file) {
 
 void DiscardOpen(int fd, const std::string& name) {
   ::ftruncate(fd, 0);
-  RemoveTarget(name);
+  if (!name.empty()) RemoveTarget(name);
 }
 
 void DiscardClosed(const std::string& name) {

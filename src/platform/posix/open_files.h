@@ -26,7 +26,7 @@ enum class Role {
 struct OpenFile {
   Role Kind;
   FileId Id;           // of an input
-  std::string Name;    // of a picture, as it was created
+  std::string Name;    // of a picture, as it was created; empty for an unnamed file
   off_t OldSize = -1;  // of a picture written over an existing file, the size it had; else -1
 };
 
@@ -42,7 +42,8 @@ bool IsOpenInput(const FileId& file);
 
 // Empties the picture through its descriptor, so that no other name of it
 // keeps any of its bytes, and removes it: through a symbolic link the link's
-// target, and the link stays. The descriptor is left open.
+// target, and the link stays. The descriptor is left open; an unnamed file
+// goes as it closes.
 void DiscardOpen(int fd, const std::string& name);
 
 // The same for a picture whose descriptor is closed already.

@@ -20,6 +20,7 @@
 
 #include "platform/posix/interrupts.h"
 #include "platform/posix/open_files.h"
+#include "platform/temporary_names.h"
 
 namespace os {
 
@@ -225,19 +226,92 @@ bool WriteAllAt(Handle file, std::uint64_t position, std::span<const Bytes> piec
   return true;
 }
 
+// Gives the file made to replace another the old file's owner and group
+// where the process may (root may), else its group alone where it may (one
+// of the user's groups), and then its mode, exactly, whatever the umask;
+// false if the mode cannot be given. The owner first: changing it clears
+// the set-user-ID bit.
+static bool TakeOver(int fd, const struct stat& old) {
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0) ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  const mode_t mode = old.st_mode & 07777;
+  struct stat made;
+  return ::fstat(fd, &made) == 0 && ((made.st_mode & 07777) == mode || ::fchmod(fd, mode) == 0);
+}
+
+Handle CreateReplacement(const std::string& target) {
+  struct stat old;
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (exists ? !S_ISREG(old.st_mode) : errno != ENOENT) return NoHandle;
+  // Never more than the old file allows, from the open on.
+  const mode_t mode = exists ? old.st_mode & 0777 : 0666;
+  std::string name;
+  name.reserve(target.size() + TemporaryNameGrowth);
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+
+  EndIfInterrupted();
+  const auto holdOff = interrupts::HoldOff();
+  int fd = -1;
+#if defined(O_TMPFILE)
+  // Refused by file systems that have no unnamed files (FAT, some network
+  // ones) and by kernels older than 3.11, each in a way of its own.
+  fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+#endif
+  for (int attempt = 0; fd < 0 && attempt < TemporaryNames; ++attempt) {
+    TemporaryName(target, attempt, name);
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0 && errno != EEXIST) return NoHandle;
+  }
+  if (fd < 0) return NoHandle;
+  const auto abandon = [&] {
+    ::close(fd);
+    if (!name.empty()) ::unlink(name.c_str());
+  };
+  if (exists && !TakeOver(fd, old)) {
+    abandon();
+    return NoHandle;
+  }
+  try {
+    open_files::Add(fd, {Role::Picture, {}, name, -1});
+  } catch (const std::bad_alloc&) {
+    abandon();
+    throw;
+  }
+  return fd;
+}
+
+// Gives the unnamed file a temporary name beside `target`, in `name`, which
+// holds every one without allocating: no call puts a file in another's
+// place by its descriptor alone. false if none can be given.
+static bool NameUnnamed(int fd, const std::string& target, std::string& name) {
+  char self[32];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  for (int attempt = 0; attempt < TemporaryNames; ++attempt) {
+    TemporaryName(target, attempt, name);
+    if (::linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno != EEXIST) break;
+  }
+  name.clear();
+  return false;
+}
+
 Replaced CloseReplacing(Handle file, const std::string& target) {
   // An interrupt that came before discards the file, which is still being
   // written; one that comes from here on finds the target replaced whole.
   EndIfInterrupted();
   const int fd = static_cast<int>(file);
+  // Room for the name to be given to an unnamed file, made before the file
+  // is touched.
+  std::string name;
+  name.reserve(target.size() + TemporaryNameGrowth);
   Replaced outcome = Replaced::Yes;
   {
     const auto holdOff = interrupts::HoldOff();
-    const std::optional<OpenFile> record = open_files::Take(fd);
-    const std::string& name = record->Name;
-    struct stat info;
-    if (::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-      open_files::DiscardOpen(fd, name);
+    std::optional<OpenFile> record = open_files::Take(fd);
+    if (!record->Name.empty()) name = std::move(record->Name);
+    // From the name given to an unnamed file to its rename, a process
+    // killed outright leaves it; that is the time of two calls.
+    if (name.empty() && !NameUnnamed(fd, target, name)) {
       ::close(fd);
       outcome = Replaced::NotRenamed;
     } else if (::close(fd) != 0) {
