@@ -24,6 +24,9 @@
 #include "support/pack_fixtures.h"
 #include "support/run_tool.h"
 #include "support/workspace.h"
+#if defined(_WIN32)
+#include "support/windows_process.h"
+#endif
 #if defined(__linux__)
 #include "support/small_disk.h"
 #endif
@@ -344,6 +347,16 @@ TEST(Bmp2spr, MakesASpriteFileThatDidNotExist) {
   EXPECT_EQ(ReadFile(folder.Path() / "hero.spr"), SpriteFile(5, 3, {{0, 0, 5, 3, Bytes(15, 9)}, {0, 0, 5, 3, {}, 20}}));
 }
 
+// Pictures of 255 x 255 in random colors of the palettes, as 8-bit BMP files.
+void WriteLargePictures(const fs::path& folder, int count) {
+  std::mt19937 random(7);
+  for (int frame = 0; frame < count; ++frame) {
+    Image image{255, 255, {}};
+    for (int n = 0; n < 255 * 255; ++n) image.Pixels.push_back(0xFF000000 | Paint(1 + random() % 255));
+    WriteFile(folder / PictureName(frame), BmpFile(image, BmpFormat::Indexed8));
+  }
+}
+
 #if !defined(_WIN32)
 // Through a symbolic link the link's target is replaced, and the link stays.
 TEST(Bmp2spr, ReplacesTheTargetOfALink) {
@@ -357,16 +370,6 @@ TEST(Bmp2spr, ReplacesTheTargetOfALink) {
   EXPECT_TRUE(fs::is_symlink(folder.Path() / "hero.spr"));
   EXPECT_EQ(ReadFile(folder.Path() / "art" / "real.spr"), SpriteFile(5, 3, {{0, 0, 5, 3, Bytes(15, 9)}}));
   EXPECT_EQ(FolderNames(folder.Path() / "art"), std::vector<std::string>{"real.spr"});
-}
-
-// Pictures of 255 x 255 in random colors of the palettes, as 8-bit BMP files.
-void WriteLargePictures(const fs::path& folder, int count) {
-  std::mt19937 random(7);
-  for (int frame = 0; frame < count; ++frame) {
-    Image image{255, 255, {}};
-    for (int n = 0; n < 255 * 255; ++n) image.Pixels.push_back(0xFF000000 | Paint(1 + random() % 255));
-    WriteFile(folder / PictureName(frame), BmpFile(image, BmpFormat::Indexed8));
-  }
 }
 
 // Whether the system makes unnamed files in `folder`, as the new sprite
@@ -422,6 +425,48 @@ TEST(Bmp2spr, KeepsTheModeAndTheOwnerOfTheSpriteFile) {
       EXPECT_EQ(info.st_gid, 5678u);
     }
   }
+}
+#endif
+
+#if defined(_WIN32)
+// The new sprite file keeps the old one's attributes. A read-only one is
+// not replaced, as Windows lets nothing replace it.
+TEST(Bmp2spr, KeepsTheAttributesOfTheSpriteFile) {
+  Workspace folder(Bytes{7, 7, 7});
+  const std::wstring sprite = (folder.Path() / "hero.spr").wstring();
+  WritePictures(folder.Path(), {0});
+  constexpr DWORD shown = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY;
+  ASSERT_TRUE(SetFileAttributesW(sprite.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+  ExpectSuccess(Bmp2spr(folder.Path()));
+  EXPECT_EQ(ReadFile(folder.Path() / "hero.spr"), SpriteFile(5, 3, {{0, 0, 5, 3, Bytes(15, 9)}}));
+  EXPECT_EQ(GetFileAttributesW(sprite.c_str()) & shown, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+
+  ASSERT_TRUE(SetFileAttributesW(sprite.c_str(), FILE_ATTRIBUTE_READONLY));
+  WriteFile(folder.Path() / "hero_0.bmp", PlainPicture(4, 3));
+  const auto before = FolderFiles(folder.Path());
+  ExpectReport(Bmp2spr(folder.Path()), "EFCreateError", "Cannot create file hero.spr", BMP2SPR_NAME);
+  ExpectFolderAsBefore(folder.Path(), before);
+  EXPECT_EQ(GetFileAttributesW(sprite.c_str()) & shown, FILE_ATTRIBUTE_READONLY);
+  SetFileAttributesW(sprite.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A run ended outright, as Task Manager's End task ends it, while the new
+// file is being written leaves the old sprite file and nothing else.
+TEST(Bmp2spr, ARunEndedOutrightLeavesTheSpriteFileAsItWas) {
+  Workspace folder(Bytes{7, 7, 7});
+  WriteLargePictures(folder.Path(), 120);
+  const auto before = FolderFiles(folder.Path());
+  ChildProcess child = StartChild(fs::absolute(BMP2SPR_PATH), Names, folder.Path());
+  const auto writing = [&] {
+    for (const auto& entry : fs::directory_iterator(folder.Path()))
+      if (entry.path().filename() == "hero.spr.new") return true;
+    return false;
+  };
+  while (!writing() && WaitForSingleObject(child.Process, 0) == WAIT_TIMEOUT) Sleep(1);
+  EXPECT_TRUE(TerminateProcess(child.Process, 9)) << "the run ended before it was ended";
+  WaitForSingleObject(child.Process, INFINITE);
+  EndChild(child);
+  ExpectFolderAsBefore(folder.Path(), before);
 }
 #endif
 

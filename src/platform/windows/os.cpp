@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/command_line.h"
+#include "platform/temporary_names.h"
 #include "platform/windows/file_names.h"
 #include "platform/windows/interrupts.h"
 #include "platform/windows/open_files.h"
@@ -155,6 +156,67 @@ bool WriteAllAt(Handle file, std::uint64_t position, std::span<const Bytes> piec
   return ::SetFilePointerEx(ToWin(file), at, nullptr, FILE_BEGIN) && WriteAll(file, pieces);
 }
 
+// Marks the file to go as its last handle closes, or keeps it again.
+static bool GoesAsItCloses(HANDLE file, bool goes) {
+  FILE_DISPOSITION_INFO disposition{goes};
+  return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+Handle CreateReplacement(const std::string& target) {
+  const std::wstring wideTarget = FileCallName(target);
+  if (wideTarget.empty()) return NoHandle;
+  WIN32_FILE_ATTRIBUTE_DATA old;
+  const bool exists = ::GetFileAttributesExW(wideTarget.c_str(), GetFileExInfoStandard, &old);
+  if (exists ? (old.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0
+             : ::GetLastError() != ERROR_FILE_NOT_FOUND)
+    return NoHandle;
+  // What ReplaceFileW would keep of the old file and a new one can be
+  // given as it is made: its access rights, its attributes and its
+  // creation time.
+  SECURITY_ATTRIBUTES security{sizeof security, nullptr, FALSE};
+  std::vector<unsigned char> rights;
+  FILE_BASIC_INFO kept{};
+  if (exists) {
+    DWORD size = 0;
+    ::GetFileSecurityW(wideTarget.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+    rights.resize(size);
+    if (size == 0 || !::GetFileSecurityW(wideTarget.c_str(), DACL_SECURITY_INFORMATION, rights.data(), size, &size))
+      return NoHandle;
+    security.lpSecurityDescriptor = rights.data();
+    kept.CreationTime.LowPart = old.ftCreationTime.dwLowDateTime;
+    kept.CreationTime.HighPart = static_cast<LONG>(old.ftCreationTime.dwHighDateTime);
+    kept.FileAttributes = old.dwFileAttributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+  }
+  std::string name;
+  std::wstring wideName;
+  const auto hold = interrupts::HoldOff();
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; file == INVALID_HANDLE_VALUE && attempt < TemporaryNames; ++attempt) {
+    TemporaryName(target, attempt, name);
+    wideName = FileCallName(name);
+    file = ::CreateFileW(wideName.c_str(), GENERIC_WRITE | DELETE, 0, &security, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) return NoHandle;
+  }
+  if (file == INVALID_HANDLE_VALUE) return NoHandle;
+  // Until CloseReplacing, the file goes however the process ends, even
+  // killed outright; where the system cannot do that, it stays named.
+  GoesAsItCloses(file, true);
+  try {
+    if (exists && !::SetFileInformationByHandle(file, FileBasicInfo, &kept, sizeof kept)) {
+      open_files::DiscardOpen(file);
+      ::CloseHandle(file);
+      return NoHandle;
+    }
+    open_files::Add(file);
+  } catch (const std::bad_alloc&) {
+    open_files::DiscardOpen(file);
+    ::CloseHandle(file);
+    throw;
+  }
+  return reinterpret_cast<Handle>(file);
+}
+
 Replaced CloseReplacing(Handle file, const std::string& target) {
   // The rename goes through the handle while the file is still open, so
   // that exactly the file written takes the target's place. Its request is
@@ -169,14 +231,13 @@ Replaced CloseReplacing(Handle file, const std::string& target) {
   std::copy(wideTarget.begin(), wideTarget.end(), rename->FileName);
 
   // Held off, so that the console's interrupt finds the file either being
-  // written or in the target's place. A target that is a folder, a pipe or
-  // a device is not replaced.
+  // written or in the target's place.
   const auto hold = interrupts::HoldOff();
   const HANDLE handle = ToWin(file);
   open_files::Take(handle);
-  const DWORD kind = ::GetFileAttributesW(wideTarget.c_str());
-  const bool renamed = !wideTarget.empty() && (kind == INVALID_FILE_ATTRIBUTES || !(kind & FILE_ATTRIBUTE_DIRECTORY)) &&
-                       ::SetFileInformationByHandle(handle, FileRenameInfo, rename, static_cast<DWORD>(request.size()));
+  const bool renamed =
+      !wideTarget.empty() && GoesAsItCloses(handle, false) &&
+      ::SetFileInformationByHandle(handle, FileRenameInfo, rename, static_cast<DWORD>(request.size()));
   if (!renamed) open_files::DiscardOpen(handle);
   // As for Close, a close that fails leaves nothing to discard.
   ::CloseHandle(handle);
