@@ -40,7 +40,8 @@ std::optional<std::filesystem::path> FileOpenForWriting(pid_t child, const std::
   std::error_code error;
   for (fs::directory_iterator entry(process / "fdinfo", error), end; !error && entry != end; entry.increment(error)) {
     const fs::path file = process / "fd" / entry->path().filename();
-    if (!fs::read_symlink(file, error).string().starts_with(inFolder)) continue;
+    std::error_code gone;  // the descriptor closed meanwhile
+    if (!fs::read_symlink(file, gone).string().starts_with(inFolder)) continue;
     std::ifstream info(entry->path());
     for (std::string key, flags; info >> key;)
       if (key == "flags:" && info >> flags && (std::stoul(flags, nullptr, 8) & O_ACCMODE) != O_RDONLY) return file;
