@@ -185,8 +185,10 @@ Handle CreateReplacement(const std::string& target) {
     security.lpSecurityDescriptor = rights.data();
     kept.CreationTime.LowPart = old.ftCreationTime.dwLowDateTime;
     kept.CreationTime.HighPart = static_cast<LONG>(old.ftCreationTime.dwHighDateTime);
-    kept.FileAttributes = old.dwFileAttributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    // Marked for archiving whatever the old one was, as its bytes are new.
+    kept.FileAttributes =
+        (old.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)) |
+        FILE_ATTRIBUTE_ARCHIVE;
   }
   std::string name;
   std::wstring wideName;
