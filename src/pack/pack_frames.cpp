@@ -18,10 +18,6 @@ namespace {
 
 constexpr int MaxCanvas = 255;
 
-std::string SizeText(const PackedFrame& packed) {
-  return IntToStr(packed.Width) + " x " + IntToStr(packed.Height);
-}
-
 // The checks of each picture in frame order, and the writing of its block.
 struct Run {
   const std::string& SpriteName;
@@ -34,22 +30,18 @@ struct Run {
     const auto name = [&] { return FrameFileName(SpriteName, static_cast<int>(frame)); };
     if (frame == 0) {
       if (packed.Width > MaxCanvas || packed.Height > MaxCanvas)
-        throw EPictureSizeError("Picture " + name() + " is " + SizeText(packed) + ", larger than 255 x 255",
-                                RaiseSite());
+        throw EPictureSizeError(name(), packed.Width, packed.Height, RaiseSite());
       First.Width = packed.Width;
       First.Height = packed.Height;
     } else if (packed.Width != First.Width || packed.Height != First.Height) {
-      throw EPictureSizeError("Picture " + name() + " is " + SizeText(packed) + ", not " + SizeText(First) + " as " +
-                                  FrameFileName(SpriteName, 0),
-                              RaiseSite());
+      throw EPictureSizeError(name(), packed.Width, packed.Height, FrameFileName(SpriteName, 0), First.Width,
+                              First.Height, RaiseSite());
     }
     if (packed.Stray) {
       char color[7];
       std::snprintf(color, sizeof color, "%02X%02X%02X", packed.Stray->Color & 0xFF, packed.Stray->Color >> 8 & 0xFF,
                     packed.Stray->Color >> 16 & 0xFF);
-      throw EPictureColorError("Color " + std::string(color) + " at x " + IntToStr(packed.Stray->X) + ", y " +
-                                   IntToStr(packed.Stray->Y) + " of " + name() + " is in neither palette",
-                               RaiseSite());
+      throw EPictureColorError(color, packed.Stray->X, packed.Stray->Y, name(), RaiseSite());
     }
     Nearest += packed.Nearest;
     NearestPictures += packed.Nearest != 0;

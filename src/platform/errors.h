@@ -1,38 +1,41 @@
 #pragma once
 // The failures that end a run. Each knows the name of its kind, its message
 // and the code position that raised it, which the failure report prints.
+// The kinds and their messages are those of platform/failure_table.h.
 
 #include <string>
+
+#include "platform/failure_table.h"
 
 class Exception {
  public:
   Exception(const char* kind, std::string message, const void* raisedAt)
       : Kind(kind), Message(std::move(message)), RaisedAt(raisedAt) {}
+  Exception(Failure failure, std::initializer_list<std::string_view> parts, const void* raisedAt)
+      : Exception(RowOf(failure).Kind, FailureMessage(failure, parts), raisedAt) {}
   const char* Kind;
   std::string Message;
   const void* RaisedAt;
 };
 
 struct EFOpenError : Exception {
-  EFOpenError(const std::string& name, const void* at)
-      : Exception("EFOpenError", "Cannot open file " + name, at) {}
+  EFOpenError(const std::string& name, const void* at) : Exception(Failure::FOpen, {name}, at) {}
 };
 
 struct EFCreateError : Exception {
-  EFCreateError(const std::string& name, const void* at)
-      : Exception("EFCreateError", "Cannot create file " + name, at) {}
+  EFCreateError(const std::string& name, const void* at) : Exception(Failure::FCreate, {name}, at) {}
 };
 
 struct EReadError : Exception {
-  explicit EReadError(const void* at) : Exception("EReadError", "Stream read error", at) {}
+  explicit EReadError(const void* at) : Exception(Failure::Read, {}, at) {}
 };
 
 struct EWriteError : Exception {
-  explicit EWriteError(const void* at) : Exception("EWriteError", "Stream write error", at) {}
+  explicit EWriteError(const void* at) : Exception(Failure::Write, {}, at) {}
 };
 
 struct EOutOfMemory : Exception {
-  explicit EOutOfMemory(const void* at) : Exception("EOutOfMemory", "Out of memory", at) {}
+  explicit EOutOfMemory(const void* at) : Exception(Failure::OutOfMemory, {}, at) {}
 };
 
 // The code address in the function that calls it: `throw EWriteError(RaiseSite());`

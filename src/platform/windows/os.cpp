@@ -329,14 +329,16 @@ bool IsLeadByte(std::uint8_t byte) { return ::IsDBCSLeadByteEx(CP_ACP, byte) != 
 
 std::string_view FolderSeparators() { return "\\/"; }
 
+// The image base that the linker gave the program, at the address of this
+// absolute symbol (src/CMakeLists.txt defines it).
+extern "C" const char LinkedImageBase[];
+
 std::uintptr_t CodeOffset(const void* address) {
   // The address as the linker laid it out, so that addr2line can name the
-  // function: the image base from the executable's header plus the offset
-  // from where the loader put it.
+  // function: the linker's image base plus the offset from where the loader
+  // put the program.
   const auto* image = reinterpret_cast<const unsigned char*>(::GetModuleHandleA(nullptr));
-  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
-  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(image + dos->e_lfanew);
-  return nt->OptionalHeader.ImageBase + (static_cast<const unsigned char*>(address) - image);
+  return reinterpret_cast<std::uintptr_t>(LinkedImageBase) + (static_cast<const unsigned char*>(address) - image);
 }
 
 }  // namespace os

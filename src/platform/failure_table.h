@@ -1,0 +1,67 @@
+#pragma once
+// Every kind of failure that ends a run of spr2bmp or bmp2spr, with its
+// message. In a message, a part in braces stands for what the failure fills
+// in, in order; the README, the manual pages and the page name every kind
+// and show its message with the braces dropped
+// (tests/failure_table_test.cpp holds them to this table).
+
+#include <cstddef>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+enum class Failure {
+  FOpen,
+  FCreate,
+  Read,
+  Write,
+  OutOfMemory,
+  MissingPicture,
+  TooManyPictures,
+  PictureFormat,
+  PictureTooLarge,
+  PictureNotFirstSize,
+  PictureColor,
+};
+
+// The programs that meet a kind.
+enum : unsigned { InSpr2bmp = 1, InBmp2spr = 2 };
+
+struct FailureKind {
+  Failure Id;
+  const char* Kind;
+  const char* Message;
+  unsigned Programs;
+};
+
+inline constexpr FailureKind FailureTable[] = {
+    {Failure::FOpen, "EFOpenError", "Cannot open file {NAME}", InSpr2bmp | InBmp2spr},
+    {Failure::FCreate, "EFCreateError", "Cannot create file {NAME}", InSpr2bmp | InBmp2spr},
+    {Failure::Read, "EReadError", "Stream read error", InSpr2bmp | InBmp2spr},
+    {Failure::Write, "EWriteError", "Stream write error", InSpr2bmp | InBmp2spr},
+    {Failure::OutOfMemory, "EOutOfMemory", "Out of memory", InSpr2bmp | InBmp2spr},
+    {Failure::MissingPicture, "EMissingPicture", "Missing picture {NAME}", InBmp2spr},
+    {Failure::TooManyPictures, "ETooManyPictures",
+     "Too many pictures: {NAME} is past the last frame a sprite file holds, 65534", InBmp2spr},
+    {Failure::PictureFormat, "EPictureFormatError", "Cannot read picture {NAME}: {REASON}", InBmp2spr},
+    {Failure::PictureTooLarge, "EPictureSizeError", "Picture {NAME} is {W} x {H}, larger than 255 x 255", InBmp2spr},
+    {Failure::PictureNotFirstSize, "EPictureSizeError", "Picture {NAME} is {W} x {H}, not {W} x {H} as {NAME}",
+     InBmp2spr},
+    {Failure::PictureColor, "EPictureColorError", "Color {RRGGBB} at x {X}, y {Y} of {NAME} is in neither palette",
+     InBmp2spr},
+};
+
+// Each row stands at its own place, so that a failure finds its row by its
+// number.
+static_assert([] {
+  for (std::size_t row = 0; row < std::size(FailureTable); ++row)
+    if (static_cast<std::size_t>(FailureTable[row].Id) != row) return false;
+  return true;
+}());
+
+constexpr const FailureKind& RowOf(Failure failure) { return FailureTable[static_cast<std::size_t>(failure)]; }
+
+// The message of `failure` with its parts in braces replaced by `parts`, in
+// order.
+std::string FailureMessage(Failure failure, std::initializer_list<std::string_view> parts);
