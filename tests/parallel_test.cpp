@@ -93,9 +93,10 @@ TEST(ParallelWriting, StopsAtAFolderNamedLikeAPictureAndLeavesLaterNamesAlone) {
 }
 
 #if !defined(_WIN32)
-// Each signal that ends a process is an interrupt; one that was ignored as
-// the tool started stays ignored, and so does SIGPIPE, which a write to a
-// pipe that nobody reads would send.
+// Each signal that ends a process is an interrupt, which leaves the
+// pictures of a one-by-one run; one that was ignored as the tool started
+// stays ignored, and so does SIGPIPE, which a write to a pipe that nobody
+// reads would send.
 TEST(ParallelWriting, AnInterruptLeavesOnlyWholePictures) {
   constexpr int frames = 600, once = 50;
   const Bytes sprite = RandomFrames(frames, 255);
@@ -132,13 +133,11 @@ TEST(ParallelWriting, AnInterruptLeavesOnlyWholePictures) {
     }
     EXPECT_EQ(run.Signal, signal.Signal) << "the tool ends as the signal ends it";
     EXPECT_LT(whole, frames) << "the signal came too late to interrupt the run";
-    // The pictures finished before the interrupt stay. As frame `once` was
-    // begun, every frame before it had been taken, and each of the other
-    // threads (7 at most) was writing one of them at most: all the others
-    // were finished.
-    EXPECT_LE(std::count_if(outcome.Pictures.begin(), outcome.Pictures.begin() + once,
+    // As a one-by-one run leaves them: pictures 0 to N-1, none after.
+    EXPECT_EQ(std::count_if(outcome.Pictures.begin(), outcome.Pictures.begin() + whole,
                             [](const Bytes& picture) { return picture.empty(); }),
-              7);
+              0)
+        << "a picture missing before the last one left";
   }
 }
 #endif

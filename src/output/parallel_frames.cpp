@@ -69,6 +69,12 @@ std::size_t WriteNewPicturesInParallel(const SpriteFrames& sprite, TBitmap& canv
   const unsigned threads = WritingThreads(frames, sprite.Header);
   if (threads == 1) return 0;
   Work work{sprite, {0}, {frames}, std::vector<char>(frames)};
+  // Until the later pictures are removed, an interrupt removes them too, as
+  // a one-by-one run would not have made them either.
+  os::StartOutOfOrder(frames);
+  const struct InOrderAgain {
+    ~InOrderAgain() { os::EndOutOfOrder(); }
+  } inOrderAgain;
 
   std::vector<std::thread> helpers;
   try {

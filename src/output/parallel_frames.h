@@ -16,6 +16,8 @@
 // be removed, throws EFCreateError naming the first such picture. Returns
 // that frame, or the number of frames if all were written: the pictures
 // before it are written as one by one, none from it on, so writing on from
-// it one by one gives the outcome of a one-by-one run. Where one thread
-// would do, writes nothing and returns 0.
+// it one by one gives the outcome of a one-by-one run. An interrupt
+// meanwhile leaves the same: the pictures up to the first that is not
+// finished, and none after. Where one thread would do, writes nothing and
+// returns 0.
 std::size_t WriteNewPicturesInParallel(const SpriteFrames& sprite, TBitmap& canvas, TFileStream& blocks);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -116,12 +117,16 @@ bool Close(Handle file) {
   // nothing left to discard when it does.
   const auto hold = interrupts::HoldOff();
   open_files::Take(ToWin(file));
-  return ::CloseHandle(ToWin(file)) != 0;
+  const std::optional<std::size_t> number = open_files::OutOfOrder().Take(file);
+  const bool closed = ::CloseHandle(ToWin(file)) != 0;
+  if (number && closed) open_files::OutOfOrder().Finish(*number);
+  return closed;
 }
 
 void Discard(Handle file) {
   const auto hold = interrupts::HoldOff();
   open_files::Take(ToWin(file));
+  open_files::OutOfOrder().Take(file);
   open_files::DiscardOpen(ToWin(file));
   ::CloseHandle(ToWin(file));
 }
@@ -138,6 +143,14 @@ bool Remove(const std::string& name) {
   // cannot be deleted; one that it holds shared so goes once it lets go.
   return ::DeleteFileW(FileCallName(name).c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND;
 }
+
+void StartOutOfOrder(std::size_t count) { open_files::OutOfOrder().Start(count); }
+
+void NumberOutOfOrder(Handle file, std::size_t number, const std::string& name) {
+  open_files::OutOfOrder().Number(file, number, FileCallName(name));
+}
+
+void EndOutOfOrder() { open_files::OutOfOrder().End(); }
 
 unsigned UsableProcessors() {
   DWORD_PTR process = 0;
