@@ -72,24 +72,29 @@ TEST(ParallelWriting, GivesThePicturesOfAOneByOneRun) {
   EXPECT_EQ(FolderNames(parallel.Path()), NamesAfter(60, {}));
 }
 
-// Old pictures right after the frame where the threads stop: the threads
-// may have taken those frames already, and must leave their pictures alone.
-TEST(ParallelWriting, StopsAtAFolderNamedLikeAPictureAndLeavesLaterNamesAlone) {
+// The threads stop at a folder named like a picture. They may have taken
+// the frames after it already: a picture they wrote there is removed, and
+// old pictures there, which they could not write, are left alone.
+TEST(ParallelWriting, StopsAtAFolderNamedLikeAPictureAndLeavesLaterNamesAsTheyWere) {
   const Bytes sprite = RandomFrames(400, 32);
-  Workspace reference(sprite), folder(sprite);
+  Workspace reference(sprite);
   ASSERT_EQ(reference.Run().ExitCode, 0);
-  fs::create_directory(folder.Path() / PictureName(250));
-  std::vector<std::string> others{PictureName(250)};
-  for (int k = 251; k < 259; ++k) {
-    WriteFile(folder.Path() / PictureName(k), Bytes(5, static_cast<std::uint8_t>(k)));  // old pictures, left as they were
-    others.push_back(PictureName(k));
+  for (const int old : {8, 0}) {
+    SCOPED_TRACE(std::to_string(old) + " old pictures after it");
+    Workspace folder(sprite);
+    fs::create_directory(folder.Path() / PictureName(250));
+    std::vector<std::string> others{PictureName(250)};
+    for (int k = 251; k < 251 + old; ++k) {
+      WriteFile(folder.Path() / PictureName(k), Bytes(5, static_cast<std::uint8_t>(k)));
+      others.push_back(PictureName(k));
+    }
+    ExpectReport(folder.Run(), "EFCreateError", "Cannot create file " + PictureName(250));
+    EXPECT_EQ(FolderNames(folder.Path()), NamesAfter(250, others));
+    for (int k = 0; k < 250; ++k)
+      ASSERT_EQ(ReadFile(folder.Path() / PictureName(k)), ReadFile(reference.Path() / PictureName(k))) << k;
+    for (int k = 251; k < 251 + old; ++k)
+      EXPECT_EQ(ReadFile(folder.Path() / PictureName(k)), Bytes(5, static_cast<std::uint8_t>(k))) << k;
   }
-  ExpectReport(folder.Run(), "EFCreateError", "Cannot create file " + PictureName(250));
-  EXPECT_EQ(FolderNames(folder.Path()), NamesAfter(250, others));
-  for (int k = 0; k < 250; ++k)
-    ASSERT_EQ(ReadFile(folder.Path() / PictureName(k)), ReadFile(reference.Path() / PictureName(k))) << k;
-  for (int k = 251; k < 259; ++k)
-    EXPECT_EQ(ReadFile(folder.Path() / PictureName(k)), Bytes(5, static_cast<std::uint8_t>(k))) << k;
 }
 
 #if !defined(_WIN32)

@@ -6,6 +6,10 @@
 #include "platform/bitmap.h"
 #include "platform/stream.h"
 
+// The number of threads that write the pictures of `frames` frames of the
+// header's canvas, the calling one included.
+unsigned WritingThreads(std::size_t frames, const SpriteHeader& header);
+
 // Renders and writes frames 0, 1, 2, ... with as many threads as the work
 // is worth, each thread on a canvas and a reader of its own, the run's
 // `canvas` and `blocks` (the open sprite file) serving one of them. A

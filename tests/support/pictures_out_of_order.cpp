@@ -4,8 +4,6 @@
 
 #include "platform/os.h"
 
-const std::vector<std::string> NamesLeftByTheInterrupt{"0.bmp", "1.bmp", "5.bmp"};
-
 bool LeavePicturesOutOfOrder(const std::string& prefix) {
   static const std::uint8_t header[54] = {'B', 'M'}, old[3] = {'o', 'l', 'd'};
   const os::Bytes picture(header), earlier(old);

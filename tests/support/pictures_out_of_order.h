@@ -13,4 +13,4 @@ bool LeavePicturesOutOfOrder(const std::string& prefix);
 
 // The names that an interrupt then leaves, sorted: the pictures before the
 // first not finished, and the earlier file.
-extern const std::vector<std::string> NamesLeftByTheInterrupt;
+inline const std::vector<std::string> NamesLeftByTheInterrupt{"0.bmp", "1.bmp", "5.bmp"};
