@@ -5,6 +5,7 @@
 // 0 to N-1 and none after. Both backends keep them so, each with the name
 // its call to remove a file takes.
 
+#include <algorithm>
 #include <cstddef>
 #include <mutex>
 #include <optional>
@@ -18,47 +19,64 @@ namespace os {
 template <class Name>
 class PicturesOutOfOrder {
  public:
+  struct Picture {
+    Handle File;
+    std::size_t Number;
+    Name Called;
+  };
+
   void Start(std::size_t count) {
     const std::lock_guard hold(Lock);
-    Names.assign(count, Name());
     Finished.assign(count, 0);
-    Open.clear();
+    First = 0;
   }
 
   // Picture `number` is `file`, open and being written, under `name`.
   void Number(Handle file, std::size_t number, Name name) {
     const std::lock_guard hold(Lock);
-    Open.push_back({file, number});
-    Names[number] = std::move(name);
+    // Room for every picture open to be kept as finished past the first
+    // not finished, so that Finish allocates nothing.
+    const std::size_t room = Kept.size() + Open.size() + 1;
+    if (Kept.capacity() < room) Kept.reserve(std::max(room, 2 * Kept.capacity()));
+    Open.push_back({file, number, std::move(name)});
   }
 
   // Takes `file` off the pictures being written, as it is closed or
   // discarded, before its handle goes and may be given to another file;
-  // its number, if it has one. Both this and Finish are called while
+  // the picture, if the file is one. Both this and Finish are called while
   // holding off interrupts, so that an interrupt finds each picture either
   // being written or closed, whole or not.
-  std::optional<std::size_t> Take(Handle file) {
+  std::optional<Picture> Take(Handle file) {
     const std::lock_guard hold(Lock);
     for (auto at = Open.begin(); at != Open.end(); ++at)
-      if (at->first == file) {
-        const std::size_t number = at->second;
-        *at = Open.back();
+      if (at->File == file) {
+        std::optional<Picture> picture = std::move(*at);
+        *at = std::move(Open.back());
         Open.pop_back();
-        return number;
+        return picture;
       }
     return std::nullopt;
   }
 
-  // Picture `number` is closed whole.
-  void Finish(std::size_t number) {
+  // The picture is closed whole. Only those past the first not finished
+  // are kept, so that the names kept are about as many as the threads
+  // however many frames there are.
+  void Finish(Picture picture) {
     const std::lock_guard hold(Lock);
-    Finished[number] = 1;
+    Finished[picture.Number] = 1;
+    if (picture.Number > First) {
+      Kept.push_back(std::move(picture));
+      return;
+    }
+    while (First < Finished.size() && Finished[First]) ++First;
+    Kept.erase(std::remove_if(Kept.begin(), Kept.end(), [&](const Picture& kept) { return kept.Number < First; }),
+               Kept.end());
   }
 
   void End() {
     const std::lock_guard hold(Lock);
-    Names = {};
     Finished = {};
+    Kept = {};
     Open = {};
   }
 
@@ -67,17 +85,15 @@ class PicturesOutOfOrder {
   template <class Remove>
   void RemoveFinishedPastTheFirstGap(Remove remove) {
     const std::lock_guard hold(Lock);
-    std::size_t number = 0;
-    while (number < Finished.size() && Finished[number]) ++number;
-    for (; number < Finished.size(); ++number)
-      if (Finished[number]) remove(Names[number]);
+    for (const Picture& kept : Kept) remove(kept.Called);
   }
 
  private:
   std::mutex Lock;
-  std::vector<Name> Names;
-  std::vector<char> Finished;
-  std::vector<std::pair<Handle, std::size_t>> Open;  // numbered files being written, a few per thread
+  std::vector<char> Finished;  // by number
+  std::size_t First = 0;  // the first not finished
+  std::vector<Picture> Kept;  // finished past First
+  std::vector<Picture> Open;  // being written, one or a few a thread
 };
 
 }  // namespace os

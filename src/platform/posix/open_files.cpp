@@ -21,7 +21,7 @@ struct {
   std::vector<std::optional<OpenFile>> Files;
 } Table;
 
-PicturesOutOfOrder<std::string> Threads;
+PicturesOutOfOrder<std::string> ThreadsPictures;
 
 void RemoveTarget(const std::string& name) {
   const std::unique_ptr<char, decltype(&std::free)> target(::realpath(name.c_str(), nullptr), &std::free);
@@ -65,7 +65,7 @@ void DiscardClosed(const std::string& name) {
   RemoveTarget(name);
 }
 
-PicturesOutOfOrder<std::string>& OutOfOrder() { return Threads; }
+PicturesOutOfOrder<std::string>& OutOfOrder() { return ThreadsPictures; }
 
 void DiscardAll() {
   const std::lock_guard hold(Table.Lock);
@@ -73,7 +73,7 @@ void DiscardAll() {
     if (const auto& file = Table.Files[fd]; file && file->Kind == Role::Picture)
       DiscardOpen(static_cast<int>(fd), file->Name);
   // Each was created under exactly this name, which no link led through.
-  Threads.RemoveFinishedPastTheFirstGap([](const std::string& name) { ::unlink(name.c_str()); });
+  ThreadsPictures.RemoveFinishedPastTheFirstGap([](const std::string& name) { ::unlink(name.c_str()); });
 }
 
 }  // namespace os::open_files

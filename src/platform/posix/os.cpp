@@ -17,6 +17,7 @@
 #include <new>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "platform/posix/interrupts.h"
 #include "platform/posix/open_files.h"
@@ -164,7 +165,7 @@ bool Close(Handle file) {
   {
     const auto holdOff = interrupts::HoldOff();
     const std::optional<OpenFile> record = open_files::Take(fd);
-    const std::optional<std::size_t> number = open_files::OutOfOrder().Take(file);
+    auto numbered = open_files::OutOfOrder().Take(file);
     const bool picture = record && record->Kind == Role::Picture;
     if (picture && !CutOldTail(fd, record->OldSize)) {
       open_files::DiscardOpen(fd, record->Name);
@@ -174,7 +175,7 @@ bool Close(Handle file) {
       closed = ::close(fd) == 0;
       if (!closed && picture) open_files::DiscardClosed(record->Name);
     }
-    if (number && closed) open_files::OutOfOrder().Finish(*number);
+    if (numbered && closed) open_files::OutOfOrder().Finish(std::move(*numbered));
   }
   EndIfInterrupted();
   return closed;

@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/command_line.h"
@@ -117,9 +118,9 @@ bool Close(Handle file) {
   // nothing left to discard when it does.
   const auto hold = interrupts::HoldOff();
   open_files::Take(ToWin(file));
-  const std::optional<std::size_t> number = open_files::OutOfOrder().Take(file);
+  auto numbered = open_files::OutOfOrder().Take(file);
   const bool closed = ::CloseHandle(ToWin(file)) != 0;
-  if (number && closed) open_files::OutOfOrder().Finish(*number);
+  if (numbered && closed) open_files::OutOfOrder().Finish(std::move(*numbered));
   return closed;
 }
 
