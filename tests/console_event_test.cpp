@@ -1,11 +1,12 @@
 // Every console event that ends the process discards the files being
-// written. Windows sends only Ctrl+C and Ctrl+Break on request, and Wine
-// sends no other, so a program of the tool's own code takes each event as
-// the console would hand it over.
+// written and ends it with STATUS_CONTROL_C_EXIT. Windows sends only Ctrl+C
+// and Ctrl+Break on request, and Wine sends no other, so a program of the
+// tool's own code takes each event as the console would hand it over.
 
 #include <gtest/gtest.h>
 
 #include "support/fixtures.h"
+#include "support/pictures_out_of_order.h"
 #include "support/windows_process.h"
 
 namespace fs = std::filesystem;
@@ -27,8 +28,9 @@ TEST(ConsoleEvents, ThatEndTheProcessDiscardTheFilesBeingWritten) {
     SCOPED_TRACE(c.what);
     TempFolder folder;
     ChildProcess child = StartChild(fs::absolute(END_BY_CONSOLE_EVENT_PATH),
-                                    {std::to_string(c.event), fs::absolute(folder.Path()).string()}, folder.Path());
-    EXPECT_EQ(static_cast<DWORD>(EndChild(child)), static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+                                    {std::to_string(c.event), fs::absolute(folder.Path()).string(), "files"}, folder.Path());
+    EXPECT_EQ(static_cast<DWORD>(EndChild(child)), static_cast<DWORD>(STATUS_CONTROL_C_EXIT))
+        << "the handler ends the process itself, never with 0";
     // The finished picture stays; of the two being written, the one renamed
     // while it was written is gone and so is the one written over an
     // earlier picture, whose other name keeps none of its bytes; a file that
@@ -44,6 +46,29 @@ TEST(ConsoleEvents, ThatEndTheProcessDiscardTheFilesBeingWritten) {
       EXPECT_EQ(ReadFile(unrelated), Bytes("unrelated", "unrelated" + 9));
     }
   }
+}
+
+DWORD RunScenario(const char* scenario, const TempFolder& folder) {
+  ChildProcess child = StartChild(fs::absolute(END_BY_CONSOLE_EVENT_PATH),
+                                  {std::to_string(CTRL_C_EVENT), fs::absolute(folder.Path()).string(), scenario},
+                                  folder.Path());
+  return static_cast<DWORD>(EndChild(child));
+}
+
+// The handler waits for the calls under way to finish: nothing is
+// discarded while another thread holds off interrupts.
+TEST(ConsoleEvents, WaitForTheCallsUnderWay) {
+  TempFolder folder;
+  EXPECT_EQ(RunScenario("held", folder), static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+  EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"held.txt"})
+      << "the picture whole and the process running while held, the picture discarded once let go";
+}
+
+TEST(ConsoleEvents, TakeBackThePicturesOfThreadsPastTheFirstNotFinished) {
+  TempFolder folder;
+  EXPECT_EQ(RunScenario("out-of-order", folder), static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+  EXPECT_EQ(FolderNames(folder.Path()), NamesLeftByTheInterrupt);
+  EXPECT_EQ(ReadFile(folder.Path() / "5.bmp"), Bytes({'o', 'l', 'd'}));
 }
 
 }  // namespace

@@ -94,6 +94,23 @@ TEST(Bmp2spr, RoundTripsRandomSpriteFiles) {
   }
 }
 
+// The frame count's high byte too: 300 frames come back as 300.
+TEST(Bmp2spr, PacksMoreFramesThanOneByteCounts) {
+  std::vector<Frame> frames;
+  for (int k = 0; k < 300; ++k)
+    frames.push_back({static_cast<std::uint8_t>(k % 4), 0, 1, 1, {static_cast<std::uint8_t>(1 + k / 4)}});
+  Workspace folder(SpriteFile(4, 1, frames));
+  ASSERT_EQ(folder.Run().ExitCode, 0);
+  const auto pictures = PicturesIn(folder.Path());
+  ASSERT_EQ(pictures.size(), 300u);
+  ExpectSuccess(Bmp2spr(folder.Path()));
+  for (const auto& picture : pictures) fs::remove(folder.Path() / picture.first);
+  ASSERT_EQ(folder.Run().ExitCode, 0);
+  const auto back = PicturesIn(folder.Path());
+  ASSERT_EQ(back.size(), 300u);
+  EXPECT_TRUE(back == pictures);
+}
+
 // Blocks as small as their pixels, background inside them as index 0, a
 // frame of background only as 0 x 0, and a block used twice stored once,
 // in the order the frames first use them.
@@ -401,6 +418,19 @@ TEST(Bmp2spr, AnInterruptOrAKillLeavesTheSpriteFileAsItWas) {
     // A kill leaves the temporary name where there is no unnamed file.
     if (signal != SIGKILL || unnamed) ExpectFolderAsBefore(folder.Path(), before);
   }
+}
+
+// The blocks go to the disk as they are packed: 400 pictures of 255 x 255,
+// 25 MiB of blocks, take no more memory than a few of them.
+TEST(Bmp2spr, WritesTheBlocksOutAsItGoes) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own memory grows with every allocation; measured in the release build";
+#endif
+  Workspace folder(Bytes{7, 7, 7});
+  WriteLargePictures(folder.Path(), 400);
+  const ToolRun run = Bmp2spr(folder.Path());
+  ExpectSuccess(run);
+  EXPECT_LT(run.PeakResidentKiB, 16 * 1024);
 }
 
 // The new sprite file has the old one's mode exactly, whatever the umask

@@ -72,30 +72,36 @@ TEST(ParallelWriting, GivesThePicturesOfAOneByOneRun) {
   EXPECT_EQ(FolderNames(parallel.Path()), NamesAfter(60, {}));
 }
 
-// Old pictures right after the frame where the threads stop: the threads
-// may have taken those frames already, and must leave their pictures alone.
-TEST(ParallelWriting, StopsAtAFolderNamedLikeAPictureAndLeavesLaterNamesAlone) {
+// The threads stop at a folder named like a picture. They may have taken
+// the frames after it already: a picture they wrote there is removed, and
+// old pictures there, which they could not write, are left alone.
+TEST(ParallelWriting, StopsAtAFolderNamedLikeAPictureAndLeavesLaterNamesAsTheyWere) {
   const Bytes sprite = RandomFrames(400, 32);
-  Workspace reference(sprite), folder(sprite);
+  Workspace reference(sprite);
   ASSERT_EQ(reference.Run().ExitCode, 0);
-  fs::create_directory(folder.Path() / PictureName(250));
-  std::vector<std::string> others{PictureName(250)};
-  for (int k = 251; k < 259; ++k) {
-    WriteFile(folder.Path() / PictureName(k), Bytes(5, static_cast<std::uint8_t>(k)));  // old pictures, left as they were
-    others.push_back(PictureName(k));
+  for (const int old : {8, 0}) {
+    SCOPED_TRACE(std::to_string(old) + " old pictures after it");
+    Workspace folder(sprite);
+    fs::create_directory(folder.Path() / PictureName(250));
+    std::vector<std::string> others{PictureName(250)};
+    for (int k = 251; k < 251 + old; ++k) {
+      WriteFile(folder.Path() / PictureName(k), Bytes(5, static_cast<std::uint8_t>(k)));
+      others.push_back(PictureName(k));
+    }
+    ExpectReport(folder.Run(), "EFCreateError", "Cannot create file " + PictureName(250));
+    EXPECT_EQ(FolderNames(folder.Path()), NamesAfter(250, others));
+    for (int k = 0; k < 250; ++k)
+      ASSERT_EQ(ReadFile(folder.Path() / PictureName(k)), ReadFile(reference.Path() / PictureName(k))) << k;
+    for (int k = 251; k < 251 + old; ++k)
+      EXPECT_EQ(ReadFile(folder.Path() / PictureName(k)), Bytes(5, static_cast<std::uint8_t>(k))) << k;
   }
-  ExpectReport(folder.Run(), "EFCreateError", "Cannot create file " + PictureName(250));
-  EXPECT_EQ(FolderNames(folder.Path()), NamesAfter(250, others));
-  for (int k = 0; k < 250; ++k)
-    ASSERT_EQ(ReadFile(folder.Path() / PictureName(k)), ReadFile(reference.Path() / PictureName(k))) << k;
-  for (int k = 251; k < 259; ++k)
-    EXPECT_EQ(ReadFile(folder.Path() / PictureName(k)), Bytes(5, static_cast<std::uint8_t>(k))) << k;
 }
 
 #if !defined(_WIN32)
-// Each signal that ends a process is an interrupt; one that was ignored as
-// the tool started stays ignored, and so does SIGPIPE, which a write to a
-// pipe that nobody reads would send.
+// Each signal that ends a process is an interrupt, which leaves the
+// pictures of a one-by-one run; one that was ignored as the tool started
+// stays ignored, and so does SIGPIPE, which a write to a pipe that nobody
+// reads would send.
 TEST(ParallelWriting, AnInterruptLeavesOnlyWholePictures) {
   constexpr int frames = 600, once = 50;
   const Bytes sprite = RandomFrames(frames, 255);
@@ -132,13 +138,11 @@ TEST(ParallelWriting, AnInterruptLeavesOnlyWholePictures) {
     }
     EXPECT_EQ(run.Signal, signal.Signal) << "the tool ends as the signal ends it";
     EXPECT_LT(whole, frames) << "the signal came too late to interrupt the run";
-    // The pictures finished before the interrupt stay. As frame `once` was
-    // begun, every frame before it had been taken, and each of the other
-    // threads (7 at most) was writing one of them at most: all the others
-    // were finished.
-    EXPECT_LE(std::count_if(outcome.Pictures.begin(), outcome.Pictures.begin() + once,
+    // As a one-by-one run leaves them: pictures 0 to N-1, none after.
+    EXPECT_EQ(std::count_if(outcome.Pictures.begin(), outcome.Pictures.begin() + whole,
                             [](const Bytes& picture) { return picture.empty(); }),
-              7);
+              0)
+        << "a picture missing before the last one left";
   }
 }
 #endif

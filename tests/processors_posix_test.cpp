@@ -3,7 +3,12 @@
 #include <sched.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
+#include "output/parallel_frames.h"
 #include "platform/os.h"
+#include "support/one_processor.h"
 
 namespace {
 
@@ -24,6 +29,31 @@ TEST(UsableProcessors, AreThoseOfTheAffinityMask) {
   }
   ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
   EXPECT_EQ(os::UsableProcessors(), mine.size());
+}
+
+// As many threads as the work is worth: up to 4 for pictures under 64 KiB,
+// up to 8 for larger ones, never more than the processors of the affinity
+// mask.
+TEST(WritingThreads, AreThoseTheReadmeSays) {
+  const unsigned cores = os::UsableProcessors();
+  const struct {
+    std::size_t Frames;
+    std::uint8_t Width, Height;
+    unsigned Most;
+  } cases[] = {
+      {60000, 127, 128, 4},  // 65,024 bytes a picture
+      {60000, 128, 128, 8},  // 65,536
+      {60000, 1, 1, 4},
+      {60000, 255, 255, 8},
+      {3, 255, 255, 1},  // 780 KB of pictures, not worth a second thread
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Frames) + " frames of " + std::to_string(c.Width) + " x " + std::to_string(c.Height));
+    const SpriteHeader header{static_cast<std::uint16_t>(c.Frames), c.Width, c.Height};
+    EXPECT_EQ(WritingThreads(c.Frames, header), std::min(c.Most, cores));
+    const OnOneProcessor one;
+    EXPECT_EQ(WritingThreads(c.Frames, header), 1u);
+  }
 }
 
 }  // namespace

@@ -40,9 +40,13 @@ BmpHeader EncodeBmpHeader(int width, int height) {
   return header;
 }
 
-void SaveToFile(const TBitmap& bitmap, const std::string& name, TFileMode mode) {
+void SavePicture(const TBitmap& bitmap, TFileStream& file) {
   const BmpHeader header = EncodeBmpHeader(bitmap);
-  TFileStream file(name, mode);
   if (!bitmap.Bits().empty()) file.WriteBuffer({header, bitmap.Bits()});
   file.Close();
+}
+
+void SaveToFile(const TBitmap& bitmap, const std::string& name, TFileMode mode) {
+  TFileStream file(name, mode);
+  SavePicture(bitmap, file);
 }

@@ -17,8 +17,11 @@ BmpHeader EncodeBmpHeader(const TBitmap& bitmap);
 // tool's own pictures.
 BmpHeader EncodeBmpHeader(int width, int height);
 
+// Writes the picture into `file`, just created, with one write: the
+// header, then the rows, and closes it. A bitmap that holds no picture
+// gives an empty file. A file that could not be written whole is removed.
+void SavePicture(const TBitmap& bitmap, TFileStream& file);
+
 // Creates the file as `mode` says (fmCreate replaces an existing one) and
-// writes the picture with one write: the header, then the rows. A bitmap
-// that holds no picture gives an empty file. A file that could not be
-// written whole is removed.
+// writes the picture into it as SavePicture does.
 void SaveToFile(const TBitmap& bitmap, const std::string& name, TFileMode mode = fmCreate);

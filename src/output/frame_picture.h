@@ -21,6 +21,8 @@ struct SpriteFrames {
 // Composes frame `frame` on `canvas`, reading its block through `blocks`,
 // and writes it as the frame's picture, created as `mode` says. The one step
 // of every picture, whichever thread writes it: that is what keeps the
-// pictures of several threads those of a one-by-one run.
+// pictures of several threads those of a one-by-one run. A picture of
+// fmCreateNew is one of those that the threads write out of frame order,
+// and is numbered by its frame for an interrupt (os::NumberOutOfOrder).
 void WriteFramePicture(const SpriteFrames& sprite, std::size_t frame, TBitmap& canvas, TStream& blocks,
                        TFileMode mode);

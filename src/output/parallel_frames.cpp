@@ -21,6 +21,8 @@ constexpr std::size_t BytesPerFile = 16 << 10;
 // beyond which threads only contend.
 constexpr std::size_t LargePicture = 64 << 10;
 
+}  // namespace
+
 unsigned WritingThreads(std::size_t frames, const SpriteHeader& header) {
   const std::size_t pictureBytes = 4u * header.CanvasWidth * header.CanvasHeight;
   const std::size_t worth = frames * (pictureBytes + BytesPerFile) / BytesPerThread;
@@ -31,6 +33,8 @@ unsigned WritingThreads(std::size_t frames, const SpriteHeader& header) {
   const unsigned cap = std::min(cores, pictureBytes < LargePicture ? 4u : 8u);
   return static_cast<unsigned>(std::clamp<std::size_t>(worth, 1, cap));
 }
+
+namespace {
 
 // What the threads share. Everything but the two atomics is written before
 // they start and only read while they run; each element of Written belongs
@@ -69,6 +73,12 @@ std::size_t WriteNewPicturesInParallel(const SpriteFrames& sprite, TBitmap& canv
   const unsigned threads = WritingThreads(frames, sprite.Header);
   if (threads == 1) return 0;
   Work work{sprite, {0}, {frames}, std::vector<char>(frames)};
+  // Until the later pictures are removed, an interrupt removes them too, as
+  // a one-by-one run would not have made them either.
+  os::StartOutOfOrder(frames);
+  const struct InOrderAgain {
+    ~InOrderAgain() { os::EndOutOfOrder(); }
+  } inOrderAgain;
 
   std::vector<std::thread> helpers;
   try {

@@ -6,6 +6,10 @@
 #include "platform/bitmap.h"
 #include "platform/stream.h"
 
+// The number of threads that write the pictures of `frames` frames of the
+// header's canvas, the calling one included.
+unsigned WritingThreads(std::size_t frames, const SpriteHeader& header);
+
 // Renders and writes frames 0, 1, 2, ... with as many threads as the work
 // is worth, each thread on a canvas and a reader of its own, the run's
 // `canvas` and `blocks` (the open sprite file) serving one of them. A
@@ -16,6 +20,8 @@
 // be removed, throws EFCreateError naming the first such picture. Returns
 // that frame, or the number of frames if all were written: the pictures
 // before it are written as one by one, none from it on, so writing on from
-// it one by one gives the outcome of a one-by-one run. Where one thread
-// would do, writes nothing and returns 0.
+// it one by one gives the outcome of a one-by-one run. An interrupt
+// meanwhile leaves the same: the pictures up to the first that is not
+// finished, and none after. Where one thread would do, writes nothing and
+// returns 0.
 std::size_t WriteNewPicturesInParallel(const SpriteFrames& sprite, TBitmap& canvas, TFileStream& blocks);

@@ -27,12 +27,16 @@ constexpr unsigned MostThreads = 10;
 // blocks take little memory.
 constexpr unsigned SlotsPerThread = 4;
 
+}  // namespace
+
 unsigned PackingThreads(std::size_t frames) {
   if (frames < 2 * PicturesPerThread) return 1;  // before asking the system for its processors
   // Those that the process may run on, as for spr2bmp's threads.
   const unsigned cores = os::UsableProcessors();
   return static_cast<unsigned>(std::min<std::size_t>({frames / PicturesPerThread, cores, MostThreads}));
 }
+
+namespace {
 
 // What one thread needs to read and pack pictures, kept from one to the next.
 struct Packer {

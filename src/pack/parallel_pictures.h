@@ -9,6 +9,10 @@
 // Receives the packed pictures in frame order, on the calling thread.
 using TakeFrame = void (*)(void* context, std::size_t frame, PackedFrame& packed);
 
+// The number of threads that read and pack the pictures of `frames`
+// frames, the calling one included.
+unsigned PackingThreads(std::size_t frames);
+
 // Reads and packs the pictures of frames 0 to frames - 1 of the sprite file,
 // with as many threads as the work is worth, and hands each to `take` in
 // frame order on the calling thread, a picture that could not be read

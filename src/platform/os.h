@@ -83,6 +83,17 @@ void EndIfInterrupted();
 // open without sharing it for deletion.
 bool Remove(const std::string& name);
 
+// Pictures 0 to count-1 that several threads write at once, in any order,
+// each a file from CreateNew, which the run made: from StartOutOfOrder to
+// EndOutOfOrder an interrupt discards the pictures being written and also
+// removes those closed whole past the first that is not, so that it leaves
+// pictures 0 to N-1 and none after, as writing them one by one would.
+// NumberOutOfOrder tells that `file`, just created as `name`, is picture
+// `number`; both it and StartOutOfOrder may throw std::bad_alloc.
+void StartOutOfOrder(std::size_t count);
+void NumberOutOfOrder(Handle file, std::size_t number, const std::string& name);
+void EndOutOfOrder();
+
 // The number of processors that the process may run on.
 unsigned UsableProcessors();
 

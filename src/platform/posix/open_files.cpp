@@ -21,6 +21,8 @@ struct {
   std::vector<std::optional<OpenFile>> Files;
 } Table;
 
+PicturesOutOfOrder<std::string> ThreadsPictures;
+
 void RemoveTarget(const std::string& name) {
   const std::unique_ptr<char, decltype(&std::free)> target(::realpath(name.c_str(), nullptr), &std::free);
   ::unlink(target ? target.get() : name.c_str());
@@ -63,11 +65,15 @@ void DiscardClosed(const std::string& name) {
   RemoveTarget(name);
 }
 
+PicturesOutOfOrder<std::string>& OutOfOrder() { return ThreadsPictures; }
+
 void DiscardAll() {
   const std::lock_guard hold(Table.Lock);
   for (std::size_t fd = 0; fd < Table.Files.size(); ++fd)
     if (const auto& file = Table.Files[fd]; file && file->Kind == Role::Picture)
       DiscardOpen(static_cast<int>(fd), file->Name);
+  // Each was created under exactly this name, which no link led through.
+  ThreadsPictures.RemoveFinishedPastTheFirstGap([](const std::string& name) { ::unlink(name.c_str()); });
 }
 
 }  // namespace os::open_files

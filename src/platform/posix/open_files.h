@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/pictures_out_of_order.h"
+
 namespace os::open_files {
 
 struct FileId {
@@ -49,8 +51,13 @@ void DiscardOpen(int fd, const std::string& name);
 // The same for a picture whose descriptor is closed already.
 void DiscardClosed(const std::string& name);
 
-// Discards every picture being written, for an interrupt, once it holds
-// off every other call that creates, writes, closes or discards a file.
+// The pictures that several threads write out of frame order
+// (os::StartOutOfOrder), by their names as created.
+PicturesOutOfOrder<std::string>& OutOfOrder();
+
+// Discards every picture being written, and removes those of OutOfOrder
+// that an interrupt takes back, once it holds off every other call that
+// creates, writes, closes or discards a file.
 void DiscardAll();
 
 }  // namespace os::open_files

@@ -17,6 +17,7 @@
 #include <new>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "platform/posix/interrupts.h"
 #include "platform/posix/open_files.h"
@@ -165,6 +166,7 @@ bool Close(Handle file) {
   {
     const auto holdOff = interrupts::HoldOff();
     const std::optional<OpenFile> record = open_files::Take(fd);
+    auto numbered = open_files::OutOfOrder().Take(file);
     const bool picture = record && record->Kind == Role::Picture;
     if (picture && !CutOldTail(fd, record->OldSize)) {
       open_files::DiscardOpen(fd, record->Name);
@@ -174,6 +176,7 @@ bool Close(Handle file) {
       closed = ::close(fd) == 0;
       if (!closed && picture) open_files::DiscardClosed(record->Name);
     }
+    if (numbered && closed) open_files::OutOfOrder().Finish(std::move(*numbered));
   }
   EndIfInterrupted();
   return closed;
@@ -184,6 +187,7 @@ void Discard(Handle file) {
   {
     const auto holdOff = interrupts::HoldOff();
     if (const std::optional<OpenFile> record = open_files::Take(fd)) open_files::DiscardOpen(fd, record->Name);
+    open_files::OutOfOrder().Take(file);
     ::close(fd);
   }
   EndIfInterrupted();
@@ -201,6 +205,14 @@ void SetUpProcess() {
 }
 
 bool Remove(const std::string& name) { return ::unlink(name.c_str()) == 0 || errno == ENOENT; }
+
+void StartOutOfOrder(std::size_t count) { open_files::OutOfOrder().Start(count); }
+
+void NumberOutOfOrder(Handle file, std::size_t number, const std::string& name) {
+  open_files::OutOfOrder().Number(file, number, name);
+}
+
+void EndOutOfOrder() { open_files::OutOfOrder().End(); }
 
 unsigned UsableProcessors() {
   cpu_set_t usable;

@@ -30,6 +30,11 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
       // go as the process ends and the system closes their handles.
       Gate().lock();
       open_files::DiscardAll();
+      // Ended here, with the code that Windows gives a process ended by a
+      // console event: Wine's handler would end it with 0, which a script
+      // takes for a success. At once: the run's threads are stopped
+      // where they wait, with nothing of theirs left to finish.
+      ::TerminateProcess(::GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
   }
   return FALSE;
 }

@@ -3,8 +3,7 @@
 // Ctrl+Break, the console window closing, the user logging off and the
 // system shutting down), from which a run ends without leaving a broken
 // picture. Windows hands each to the handler in a thread of its own, while
-// the run's threads go on; the default handler, next in line, then ends the
-// process.
+// the run's threads go on.
 
 #include <windows.h>
 
@@ -23,7 +22,9 @@ std::shared_lock<std::shared_mutex> HoldOff();
 
 // For an event that ends the process: waits for the calls under way, holds
 // off every later one for good, discards every picture being written through
-// its handle, and leaves the end to the default handler. Allocates nothing.
+// its handle (and the pictures out of order that an interrupt takes back),
+// and ends the process with exit code STATUS_CONTROL_C_EXIT. Returns FALSE,
+// for the next handler, for any other event. Allocates nothing.
 BOOL WINAPI OnConsoleEvent(DWORD event);
 
 // Once an interrupt has been taken, waits for the process to end by it, so

@@ -9,8 +9,9 @@ namespace os::open_files {
 namespace {
 
 // Held by several threads at once, each for its own files, so the table has
-// a lock, held only to look at or change it. Never destroyed: the console's
-// thread may discard while the process exits.
+// a lock, held only to look at or change it. Never destroyed, nor are the
+// pictures out of order: the console's thread may discard while the
+// process exits.
 struct Files {
   std::mutex Lock;
   std::vector<HANDLE> Written;
@@ -46,10 +47,18 @@ void DiscardOpen(HANDLE file) {
   ::SetFileInformationByHandle(file, FileDispositionInfo, &remove, sizeof remove);
 }
 
+PicturesOutOfOrder<std::wstring>& OutOfOrder() {
+  static PicturesOutOfOrder<std::wstring>& pictures = *new PicturesOutOfOrder<std::wstring>;
+  return pictures;
+}
+
 void DiscardAll() {
   Files& table = Table();
   const std::lock_guard hold(table.Lock);
   for (const HANDLE file : table.Written) DiscardOpen(file);
+  // Each was created under exactly this name; none is held by the tool any
+  // more, and one that another process holds goes once it lets go.
+  OutOfOrder().RemoveFinishedPastTheFirstGap([](const std::wstring& name) { ::DeleteFileW(name.c_str()); });
 }
 
 }  // namespace os::open_files

@@ -6,6 +6,10 @@
 
 #include <windows.h>
 
+#include <string>
+
+#include "platform/pictures_out_of_order.h"
+
 namespace os::open_files {
 
 // A file from Create or CreateNew, being written until it is closed whole
@@ -26,9 +30,13 @@ bool Take(HANDLE file);
 // file goes as the last handle to it closes.
 void DiscardOpen(HANDLE file);
 
-// Discards every picture being written, for an interrupt, once it holds
-// off every other call that creates, writes, closes or discards a file.
-// Allocates nothing.
+// The pictures that several threads write out of frame order
+// (os::StartOutOfOrder), by the names that the file calls take.
+PicturesOutOfOrder<std::wstring>& OutOfOrder();
+
+// Discards every picture being written, and removes those of OutOfOrder
+// that an interrupt takes back, once it holds off every other call that
+// creates, writes, closes or discards a file. Allocates nothing.
 void DiscardAll();
 
 }  // namespace os::open_files

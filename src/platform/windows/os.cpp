@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/command_line.h"
@@ -117,12 +119,16 @@ bool Close(Handle file) {
   // nothing left to discard when it does.
   const auto hold = interrupts::HoldOff();
   open_files::Take(ToWin(file));
-  return ::CloseHandle(ToWin(file)) != 0;
+  auto numbered = open_files::OutOfOrder().Take(file);
+  const bool closed = ::CloseHandle(ToWin(file)) != 0;
+  if (numbered && closed) open_files::OutOfOrder().Finish(std::move(*numbered));
+  return closed;
 }
 
 void Discard(Handle file) {
   const auto hold = interrupts::HoldOff();
   open_files::Take(ToWin(file));
+  open_files::OutOfOrder().Take(file);
   open_files::DiscardOpen(ToWin(file));
   ::CloseHandle(ToWin(file));
 }
@@ -139,6 +145,14 @@ bool Remove(const std::string& name) {
   // cannot be deleted; one that it holds shared so goes once it lets go.
   return ::DeleteFileW(FileCallName(name).c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND;
 }
+
+void StartOutOfOrder(std::size_t count) { open_files::OutOfOrder().Start(count); }
+
+void NumberOutOfOrder(Handle file, std::size_t number, const std::string& name) {
+  open_files::OutOfOrder().Number(file, number, FileCallName(name));
+}
+
+void EndOutOfOrder() { open_files::OutOfOrder().End(); }
 
 unsigned UsableProcessors() {
   DWORD_PTR process = 0;

@@ -1,0 +1,29 @@
+// The threads that read and pack the pictures: one for each 32 pictures,
+// at most 10, never more than the processors of the affinity mask.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "pack/parallel_pictures.h"
+#include "platform/os.h"
+#include "support/one_processor.h"
+
+namespace {
+
+TEST(PackingThreads, AreOneForEach32PicturesUpTo10) {
+  const unsigned cores = os::UsableProcessors();
+  const struct {
+    std::size_t Frames;
+    unsigned Most;
+  } cases[] = {{63, 1}, {64, 2}, {32 * 9 + 31, 9}, {32 * 10, 10}, {32 * 11, 10}, {65534, 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Frames) + " pictures");
+    EXPECT_EQ(PackingThreads(c.Frames), std::min(c.Most, cores));
+    const OnOneProcessor one;
+    EXPECT_EQ(PackingThreads(c.Frames), 1u);
+  }
+}
+
+}  // namespace
