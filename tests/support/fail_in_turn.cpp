@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -13,14 +16,16 @@
 
 namespace faults {
 
-namespace {
-
 int OpenDescriptors() {
+#ifdef _WIN32
+  DWORD handles = 0;
+  ::GetProcessHandleCount(::GetCurrentProcess(), &handles);
+  return static_cast<int>(handles);
+#else
   namespace fs = std::filesystem;
   return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+#endif
 }
-
-}  // namespace
 
 std::vector<char*> ArgumentVector(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
@@ -36,33 +41,6 @@ ToolRun RunInProcess(std::vector<char*>& argv, void (*body)(), const std::functi
   const int code = RunProgram(static_cast<int>(argv.size()) - 1, argv.data(), body);
   disarm();
   return {code, ::testing::internal::GetCapturedStdout(), "", 0};
-}
-
-void FailEachCall(const ArmedRun& run, const std::vector<CallMade>& clean,
-                  const std::function<void(const ToolRun&, const CallMade&, Failure, const CallMade&)>& expect,
-                  const std::function<void(const ToolRun&)>& unfailed) {
-  const int descriptors = OpenDescriptors();
-  for (std::size_t number = 1; number <= clean.size(); ++number) {
-    const bool shortens = clean[number - 1].Kind == Call::Read || clean[number - 1].Kind == Call::Write;
-    for (const Failure how : {Failure::Error, Failure::Short}) {
-      if (how == Failure::Short && !shortens) continue;
-      std::vector<CallMade> calls;
-      const ToolRun result = run([&] { Arm(number, how); }, [&] { calls = Disarm(); });
-      const auto failed = std::find_if(calls.begin(), calls.end(), [](const CallMade& call) { return call.Failed; });
-      if (failed == calls.end()) {
-        if (unfailed) {
-          unfailed(result);
-        } else {
-          ADD_FAILURE() << "call " << number << " was not made, of " << calls.size();
-        }
-        continue;
-      }
-      SCOPED_TRACE("call " + std::to_string(number) + (how == Failure::Short ? " falling short" : " failing") +
-                   ": " + std::to_string(static_cast<int>(failed->Kind)) + " on " + failed->File);
-      expect(result, *failed, how, clean[number - 1]);
-      EXPECT_EQ(OpenDescriptors(), descriptors);
-    }
-  }
 }
 
 std::size_t FailEachAllocation(const ArmedRun& run, bool threaded, const std::function<void()>& keepClean,

@@ -42,4 +42,17 @@ void RaiseAt(std::size_t number, int signal);
 // Stops counting; the calls made since Arm, in the order they were made.
 std::vector<CallMade> Disarm();
 
+// These calls as a layer at which the calls are failed (support/fail_in_turn.h):
+// each call fails with Error, and each read or write also falls short.
+struct SystemCalls {
+  using CallMade = faults::CallMade;
+  using Failure = faults::Failure;
+  static std::vector<Failure> FailuresOf(const CallMade& call) {
+    if (call.Kind == Call::Read || call.Kind == Call::Write) return {Failure::Error, Failure::Short};
+    return {Failure::Error};
+  }
+  static void Arm(std::size_t number, Failure how) { faults::Arm(number, how); }
+  static std::vector<CallMade> Disarm() { return faults::Disarm(); }
+};
+
 }  // namespace faults

@@ -21,7 +21,7 @@
 #include "platform/posix/interrupts.h"
 #include "platform/posix/open_files.h"
 
-namespace os {
+namespace OS_BACKEND {
 
 using open_files::OpenFile;
 using open_files::Role;
@@ -324,4 +324,4 @@ std::uintptr_t CodeOffset(const void* address) {
   return reinterpret_cast<std::uintptr_t>(address) - bias;
 }
 
-}  // namespace os
+}  // namespace OS_BACKEND

@@ -13,7 +13,7 @@
 #include "platform/windows/open_files.h"
 #include "platform/windows/utf16.h"
 
-namespace os {
+namespace OS_BACKEND {
 
 namespace {
 
@@ -268,4 +268,4 @@ std::uintptr_t CodeOffset(const void* address) {
   return nt->OptionalHeader.ImageBase + (static_cast<const unsigned char*>(address) - image);
 }
 
-}  // namespace os
+}  // namespace OS_BACKEND
