@@ -225,8 +225,9 @@ Outcome ExpectedOutcome(const Inputs& inputs, const faults::CallMade& call, faul
   using faults::Call;
   using faults::Failure;
   const Outcome success{"", "", inputs.FrameCount(), false};
-  // A read or write that falls short is followed by one for the rest.
-  if (how == Failure::Short && (call.Kind == Call::Read || call.Kind == Call::Write)) return success;
+  // A read or write that falls short is followed by one for the rest, and
+  // one interrupted is made again.
+  if (how != faults::Failure::Error && (call.Kind == Call::Read || call.Kind == Call::Write)) return success;
   const Role role = RoleOf(inputs, call.File);
   if (role.Input) {
     switch (call.Kind) {
@@ -343,6 +344,7 @@ std::size_t FailCalls(const FaultRun& run) {
   };
   const std::vector<std::size_t> numbers =
       run.spread ? faults::SpreadCalls<CallMade>(clean, group, 3) : faults::EveryCall(clean);
+  std::cout << clean.size() << " calls made, ";
   faults::FailEachCall<Layer>(RunOf(inputs), clean, numbers, expect, unfailed);
   return numbers.size();
 }

@@ -58,7 +58,13 @@ class Inputs {
     return faults::RunInProcess(argv, [] { PackFrames(false); }, arm, disarm);
   }
 
-  void KeepSprite() { Clean = ReadFile(Name("hero.spr")); }
+  // Keeps the sprite file of a run without failures, which holds every
+  // picture as a frame.
+  void KeepSprite() {
+    Clean = ReadFile(Name("hero.spr"));
+    ASSERT_GE(Clean.size(), 2u);
+    EXPECT_EQ(static_cast<std::size_t>(Clean[0] | Clean[1] << 8), Pictures.size());
+  }
 
   // The inputs as they were, the sprite file packed anew or as it was, and
   // nothing else.
@@ -136,8 +142,9 @@ Outcome ExpectedOutcome(const Inputs& inputs, const seam::CallMade& call, seam::
 Outcome ExpectedOutcome(const Inputs& inputs, const faults::CallMade& call, faults::Failure how) {
   using faults::Call;
   const Outcome success{"", ""};
-  // A read or write that falls short is followed by one for the rest.
-  if (how == faults::Failure::Short && (call.Kind == Call::Read || call.Kind == Call::Write)) return success;
+  // A read or write that falls short is followed by one for the rest, and
+  // one interrupted is made again.
+  if (how != faults::Failure::Error && (call.Kind == Call::Read || call.Kind == Call::Write)) return success;
   const std::string sprite = inputs.Name("hero.spr");
   if (IsInput(inputs, call.File)) {
     switch (call.Kind) {
