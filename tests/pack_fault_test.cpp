@@ -219,6 +219,7 @@ std::size_t FailCalls(Inputs& inputs, const FaultRun& run) {
   };
   const std::vector<std::size_t> numbers =
       run.spread ? faults::SpreadCalls<CallMade>(clean, group, 3) : faults::EveryCall(clean);
+  std::cout << clean.size() << " calls made, ";
   faults::FailEachCall<Layer>(
       RunOf(inputs), clean, numbers,
       [&](const ToolRun& result, const CallMade& failed, typename Layer::Failure how, const CallMade&) {
