@@ -42,18 +42,22 @@ class Inputs {
 
   std::string Name(const std::string& name) const { return (Runs.Path() / name).string(); }
   std::string Picture(std::size_t frame) const { return Name("hero_" + std::to_string(frame) + ".bmp"); }
-  std::string Folder() const { return Runs.Path().string() + "/"; }
+  std::string Folder() const { return (Runs.Path() / "").string(); }
   std::size_t FrameCount() const { return Pictures.size(); }
 
-  // A run in an emptied folder holding the inputs and an old sprite file,
-  // with `arm` called just before it starts and `disarm` just after it ends.
+  // A run in a folder holding the inputs and an old sprite file, and
+  // nothing else, with `arm` called just before it starts and `disarm` just
+  // after it ends. The pictures are written for the first run only: each
+  // run leaves them as they were, which ExpectFolder checks.
   ToolRun Run(const std::function<void()>& arm, const std::function<void()>& disarm) const {
-    fs::remove_all(Runs.Path());
-    fs::create_directories(Runs.Path());
+    if (!fs::exists(Picture(0))) {
+      for (std::size_t frame = 0; frame < Pictures.size(); ++frame) WriteFile(Picture(frame), Pictures[frame]);
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(Runs.Path()))
+      if (entry.path().extension() != ".bmp") fs::remove_all(entry.path());
     WriteFile(Name("low.pal"), RampPalette(1));
     WriteFile(Name("high.pal"), RampPalette(2));
     WriteFile(Name("hero.spr"), OldSprite);
-    for (std::size_t frame = 0; frame < Pictures.size(); ++frame) WriteFile(Picture(frame), Pictures[frame]);
     std::vector<char*> argv = faults::ArgumentVector(Arguments);
     return faults::RunInProcess(argv, [] { PackFrames(false); }, arm, disarm);
   }

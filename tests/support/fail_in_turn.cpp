@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 
 #include "platform/program.h"
@@ -34,6 +35,34 @@ std::vector<char*> ArgumentVector(const std::vector<std::string>& arguments) {
   return argv;
 }
 
+#ifdef _WIN32
+// The backend writes to the handle of standard output, whose bytes are kept
+// in a file of their own: GoogleTest's capture would read them back as
+// text, without the report's CR.
+ToolRun RunInProcess(std::vector<char*>& argv, void (*body)(), const std::function<void()>& arm,
+                     const std::function<void()>& disarm) {
+  wchar_t folder[MAX_PATH + 1], name[MAX_PATH + 1];
+  if (!::GetTempPathW(MAX_PATH + 1, folder) || !::GetTempFileNameW(folder, L"out", 0, name))
+    throw std::runtime_error("no file for the standard output");
+  const HANDLE kept = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (kept == INVALID_HANDLE_VALUE) throw std::runtime_error("no file for the standard output");
+  const HANDLE before = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  ::SetStdHandle(STD_OUTPUT_HANDLE, kept);
+  arm();
+  const int code = RunProgram(static_cast<int>(argv.size()) - 1, argv.data(), body);
+  disarm();
+  ::SetStdHandle(STD_OUTPUT_HANDLE, before);
+  std::string output(::GetFileSize(kept, nullptr), '\0');
+  DWORD read = 0;
+  ::SetFilePointer(kept, 0, nullptr, FILE_BEGIN);
+  const bool whole = ::ReadFile(kept, output.data(), static_cast<DWORD>(output.size()), &read, nullptr) &&
+                     read == output.size();
+  ::CloseHandle(kept);
+  if (!whole) throw std::runtime_error("the standard output cannot be read back");
+  return {code, output, "", 0};
+}
+#else
 ToolRun RunInProcess(std::vector<char*>& argv, void (*body)(), const std::function<void()>& arm,
                      const std::function<void()>& disarm) {
   ::testing::internal::CaptureStdout();
@@ -42,6 +71,7 @@ ToolRun RunInProcess(std::vector<char*>& argv, void (*body)(), const std::functi
   disarm();
   return {code, ::testing::internal::GetCapturedStdout(), "", 0};
 }
+#endif
 
 std::size_t FailEachAllocation(const ArmedRun& run, bool threaded, const std::function<void()>& keepClean,
                                const std::function<void()>& expectClean,

@@ -187,11 +187,18 @@ std::string LinkTarget(const std::string& name) {
   const HANDLE file = ::CreateFileW(FileCallName(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return name;
-  std::wstring path(MAX_PATH, L'\0');
-  DWORD n = ::GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), 0);
-  if (n >= path.size()) {
-    path.resize(n + 1);
+  std::wstring path;
+  DWORD n = 0;
+  try {
+    path.resize(MAX_PATH);
     n = ::GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), 0);
+    if (n >= path.size()) {
+      path.resize(n + 1);
+      n = ::GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), 0);
+    }
+  } catch (const std::bad_alloc&) {
+    ::CloseHandle(file);
+    throw;
   }
   ::CloseHandle(file);
   if (n == 0 || n >= path.size()) return name;
@@ -210,10 +217,15 @@ bool FolderNames(const std::string& folder, std::vector<std::string>& names) {
   WIN32_FIND_DATAW entry;
   const HANDLE listing = ::FindFirstFileW(FileCallName(folder + "*").c_str(), &entry);
   if (listing == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
-  do {
-    const std::wstring_view entryName = entry.cFileName;
-    if (entryName != L"." && entryName != L"..") names.push_back(ToUtf8(entryName));
-  } while (::FindNextFileW(listing, &entry));
+  try {
+    do {
+      const std::wstring_view entryName = entry.cFileName;
+      if (entryName != L"." && entryName != L"..") names.push_back(ToUtf8(entryName));
+    } while (::FindNextFileW(listing, &entry));
+  } catch (const std::bad_alloc&) {
+    ::FindClose(listing);
+    throw;
+  }
   ::FindClose(listing);
   return true;
 }
