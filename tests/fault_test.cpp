@@ -344,21 +344,24 @@ std::size_t FailCalls(const FaultRun& run) {
   };
   const std::vector<std::size_t> numbers =
       run.spread ? faults::SpreadCalls<CallMade>(clean, group, 3) : faults::EveryCall(clean);
-  std::cout << clean.size() << " calls made, ";
+  if (run.spread) std::cout << run.what << ": " << numbers.size() << " of its calls failed\n";
   faults::FailEachCall<Layer>(RunOf(inputs), clean, numbers, expect, unfailed);
-  return numbers.size();
+  return clean.size();
 }
 
-// Fails every allocation that a run makes, in turn; returns how many a run
-// makes. The first run in a process also makes what the process keeps for
-// good (the table of the files it holds open), so the count is of the runs
-// after it. A helper thread that runs out of memory leaves its frame to be
-// written one by one, where the allocation succeeds.
+// Fails every allocation that a run makes, in turn (of a long run, about 40
+// of them, evenly apart); returns how many a run makes. The first run in a
+// process also makes what the process keeps for good (the table of the
+// files it holds open), so the count is of the runs after it. A helper
+// thread that runs out of memory leaves its frame to be written one by one,
+// where the allocation succeeds.
 std::size_t FailEveryAllocation(const FaultRun& run) {
+  constexpr std::size_t spread = 40;
   Inputs inputs(run.sprite, run.earlier);
   return faults::FailEachAllocation(
       RunOf(inputs), run.threaded, [&] { inputs.KeepPictures(); },
-      [&] { inputs.ExpectPictures(inputs.FrameCount(), false); }, [&] { inputs.ExpectPicturesOfAnUnfinishedRun(); });
+      [&] { inputs.ExpectPictures(inputs.FrameCount(), false); }, [&] { inputs.ExpectPicturesOfAnUnfinishedRun(); },
+      run.spread ? spread : 0);
 }
 
 // Frames of 255 x 255, enough of them for several threads.
@@ -391,14 +394,13 @@ std::vector<FaultRun> FaultRuns() {
 }
 
 // Fails the calls or the allocations of each run, as `fail` does, and tells
-// how many were failed.
-void FailEachInTurn(std::size_t (*fail)(const FaultRun&), const char* counted, bool longRuns = true) {
+// how many a run makes.
+void FailEachInTurn(std::size_t (*fail)(const FaultRun&), const char* counted) {
   for (const FaultRun& run : FaultRuns()) {
-    if (run.spread && !longRuns) continue;
     SCOPED_TRACE(run.what);
     const std::size_t count = fail(run);
     EXPECT_GT(count, 0u);
-    std::cout << run.what << ": " << count << " " << counted << " failed\n";
+    std::cout << run.what << " makes " << count << " " << counted << "\n";
   }
 }
 
@@ -455,11 +457,7 @@ TEST(AllocationFaults, ABitmapThatCannotHaveItsPixelsKeepsThePictureItHolds) {
   EXPECT_EQ(bitmap.Bits().size(), 4u * 3 * 2);
 }
 
-// But the long run, whose allocations are those of the run of twelve frames
-// again and again, frame by frame.
-TEST(AllocationFaults, EveryAllocationOfARunFailedInTurn) {
-  FailEachInTurn(FailEveryAllocation, "allocations", false);
-}
+TEST(AllocationFaults, EveryAllocationOfARunFailedInTurn) { FailEachInTurn(FailEveryAllocation, "allocations"); }
 
 #ifndef _WIN32
 // Interrupts, each noted at one call of a run that a child process makes,

@@ -203,7 +203,7 @@ struct FaultRun {
 };
 
 // Fails the calls of a run at `Layer` in turn, every call or a spread of
-// them; returns how many were failed.
+// them; returns how many a run makes.
 template <class Layer>
 std::size_t FailCalls(Inputs& inputs, const FaultRun& run) {
   using CallMade = typename Layer::CallMade;
@@ -223,7 +223,7 @@ std::size_t FailCalls(Inputs& inputs, const FaultRun& run) {
   };
   const std::vector<std::size_t> numbers =
       run.spread ? faults::SpreadCalls<CallMade>(clean, group, 3) : faults::EveryCall(clean);
-  std::cout << clean.size() << " calls made, ";
+  if (run.spread) std::cout << run.what << ": " << numbers.size() << " of its calls failed\n";
   faults::FailEachCall<Layer>(
       RunOf(inputs), clean, numbers,
       [&](const ToolRun& result, const CallMade& failed, typename Layer::Failure how, const CallMade&) {
@@ -236,14 +236,16 @@ std::size_t FailCalls(Inputs& inputs, const FaultRun& run) {
         }
         inputs.ExpectFolder(expected.Kind.empty());
       });
-  return numbers.size();
+  return clean.size();
 }
 
 // A thread that could not be started leaves its share to the others.
 std::size_t FailEveryAllocation(Inputs& inputs, const FaultRun& run) {
+  // Of a long run, about this many, evenly apart.
+  constexpr std::size_t spread = 40;
   return faults::FailEachAllocation(
       RunOf(inputs), run.threaded, [&] { inputs.KeepSprite(); }, [&] { inputs.ExpectFolder(true); },
-      [&] { inputs.ExpectFolder(false); });
+      [&] { inputs.ExpectFolder(false); }, run.spread ? spread : 0);
 }
 
 // Pictures of `frames` frames of 3 x 2 in palette colors and fuchsia, two
@@ -265,15 +267,14 @@ constexpr FaultRun FaultRuns[] = {{"a run of three pictures", 3, false, false},
                                   {"a run of 1,100 pictures on several threads", 1100, true, true}};
 
 // Fails the calls or the allocations of each run, as `fail` does, and tells
-// how many were failed.
-void FailEachInTurn(std::size_t (*fail)(Inputs&, const FaultRun&), const char* counted, bool longRuns = true) {
+// how many a run makes.
+void FailEachInTurn(std::size_t (*fail)(Inputs&, const FaultRun&), const char* counted) {
   for (const FaultRun& run : FaultRuns) {
-    if (run.spread && !longRuns) continue;
     SCOPED_TRACE(run.what);
     Inputs inputs(Pictures(run.frames));
     const std::size_t count = fail(inputs, run);
     EXPECT_GT(count, 0u);
-    std::cout << run.what << ": " << count << " " << counted << " failed\n";
+    std::cout << run.what << " makes " << count << " " << counted << "\n";
   }
 }
 
@@ -285,10 +286,6 @@ TEST(PackSystemFaults, EveryCallOfARunFailedInTurn) {
 }
 #endif
 
-// But the long run, whose allocations are those of the run of seventy
-// pictures again and again, picture by picture.
-TEST(PackAllocationFaults, EveryAllocationOfARunFailedInTurn) {
-  FailEachInTurn(FailEveryAllocation, "allocations", false);
-}
+TEST(PackAllocationFaults, EveryAllocationOfARunFailedInTurn) { FailEachInTurn(FailEveryAllocation, "allocations"); }
 
 }  // namespace

@@ -75,7 +75,7 @@ ToolRun RunInProcess(std::vector<char*>& argv, void (*body)(), const std::functi
 
 std::size_t FailEachAllocation(const ArmedRun& run, bool threaded, const std::function<void()>& keepClean,
                                const std::function<void()>& expectClean,
-                               const std::function<void()>& expectUnfinished) {
+                               const std::function<void()>& expectUnfinished, std::size_t spread) {
   run([] {}, [] {});
   std::size_t allocations = 0;
   const ToolRun reference = run([] { ArmAllocations(0); }, [&] { allocations = DisarmAllocations(); });
@@ -83,7 +83,8 @@ std::size_t FailEachAllocation(const ArmedRun& run, bool threaded, const std::fu
   keepClean();
   const int descriptors = OpenDescriptors();
 
-  for (std::size_t number = 1; number <= allocations; ++number) {
+  const std::size_t step = spread > 0 && allocations > spread ? (allocations - 1) / spread : 1;
+  for (std::size_t number = 1; number <= allocations; number += step) {
     SCOPED_TRACE("allocation " + std::to_string(number));
     const ToolRun result = run([&] { ArmAllocations(number); }, [] { DisarmAllocations(); });
     if (threaded && result.ExitCode == 0) {

@@ -126,9 +126,11 @@ std::vector<std::size_t> SpreadCalls(const std::vector<CallMade>& clean,
 // them in turn. A run that fails reports that it ran out of memory, and
 // `expectUnfinished` checks it; with `threaded`, a run may succeed instead,
 // its thread that ran out of memory leaving its work to the others, and
-// `expectClean` checks it. Returns how many allocations a run makes.
+// `expectClean` checks it. With `spread`, only about that many allocations
+// are failed, evenly apart from the first on. Returns how many allocations
+// a run makes.
 std::size_t FailEachAllocation(const ArmedRun& run, bool threaded, const std::function<void()>& keepClean,
                                const std::function<void()>& expectClean,
-                               const std::function<void()>& expectUnfinished);
+                               const std::function<void()>& expectUnfinished, std::size_t spread = 0);
 
 }  // namespace faults
