@@ -1,17 +1,22 @@
 // Whole runs of the tool in this process, with one call to the system, or
 // one allocation, failed in turn: the first, then the second, and so on for
-// every one that a run makes. After each, the run must have reported that
+// every one that a run makes (for a long run, a spread of them). The calls
+// are failed at the tool's seam to the system on every system, and on POSIX
+// also at the C library's calls beneath it. After each, the run must have reported that
 // failure as the tool reports it, or have ignored it where the tool rightly
 // does, and the folder must hold the pictures before the failing one byte
 // for byte, that one absent or as it was before the run, those after it as
 // they were, and no stray file.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -26,17 +31,16 @@
 #include "support/expect_report.h"
 #include "support/fail_in_turn.h"
 #include "support/fixtures.h"
-#include "support/system_faults.h"
+#include "support/seam_faults.h"
 #include "support/three_frames.h"
 #include "support/workspace.h"
+#ifndef _WIN32
+#include "support/system_faults.h"
+#endif
 
 namespace fs = std::filesystem;
 
 namespace {
-
-using faults::Call;
-using faults::CallMade;
-using faults::Failure;
 
 // The inputs of the runs, the folder in which they run, the pictures that
 // stand in it before each run (none, or those of an earlier run), and the
@@ -60,6 +64,7 @@ class Inputs {
     return faults::RunInProcess(argv, ExtractFrames, arm, disarm);
   }
 
+#ifndef _WIN32
   // The same run in a child process, for one that a signal may end; its
   // report is not kept.
   ToolRun RunInChild(const std::function<void()>& arm) const {
@@ -77,6 +82,7 @@ class Inputs {
     if (child < 0 || waitpid(child, &status, 0) != child) ADD_FAILURE() << "the child did not run";
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", "", 0, WIFSIGNALED(status) ? WTERMSIG(status) : 0};
   }
+#endif
 
   // Keeps the pictures of the last run as those of a run without failures.
   void KeepPictures() {
@@ -176,10 +182,52 @@ struct Outcome {
   bool FailingKept;  // whether the picture being written is left as it was
 };
 
-Outcome ExpectedOutcome(const Inputs& inputs, const CallMade& call, Failure how, bool threaded) {
+// What a run gives when a seam call `call` fails.
+Outcome ExpectedOutcome(const Inputs& inputs, const seam::CallMade& call, seam::Failure, bool threaded) {
+  using seam::Call;
   const Outcome success{"", "", inputs.FrameCount(), false};
-  // A read or write that falls short is followed by one for the rest.
-  if (how == Failure::Short && (call.Kind == Call::Read || call.Kind == Call::Write)) return success;
+  const Role role = RoleOf(inputs, call.File);
+  if (role.Input) {
+    switch (call.Kind) {
+      case Call::OpenRead:
+        return {"EFOpenError", "Cannot open file " + call.File, 0, true};
+      case Call::ReadAt:
+        // A helper thread's read of the sprite file is made again one by one.
+        if (threaded && call.File == inputs.Name("hero.spr") && !call.ByArmingThread) return success;
+        return {"EReadError", "Stream read error", 0, true};
+      case Call::Close:
+        return success;  // every byte of an input has been read by then
+      default:
+        break;
+    }
+  } else {
+    // A picture that a thread could not write is written again one by one.
+    if (threaded) return success;
+    switch (call.Kind) {
+      case Call::Create:
+      case Call::CreateNew:
+        // A picture that cannot be created, or taken to be written over, is left as it was.
+        return {"EFCreateError", "Cannot create file " + call.File, role.Frame, true};
+      case Call::WriteAll:
+      case Call::Close:
+        return {"EWriteError", "Stream write error", role.Frame, false};
+      default:
+        break;
+    }
+  }
+  ADD_FAILURE() << "no outcome known for seam call " << static_cast<int>(call.Kind) << " on " << call.File;
+  return success;
+}
+
+#ifndef _WIN32
+// What a run gives when a call of the C library `call` fails as `how` says.
+Outcome ExpectedOutcome(const Inputs& inputs, const faults::CallMade& call, faults::Failure how, bool threaded) {
+  using faults::Call;
+  using faults::Failure;
+  const Outcome success{"", "", inputs.FrameCount(), false};
+  // A read or write that falls short is followed by one for the rest, and
+  // one interrupted is made again.
+  if (how != faults::Failure::Error && (call.Kind == Call::Read || call.Kind == Call::Write)) return success;
   const Role role = RoleOf(inputs, call.File);
   if (role.Input) {
     switch (call.Kind) {
@@ -218,11 +266,14 @@ Outcome ExpectedOutcome(const Inputs& inputs, const CallMade& call, Failure how,
   ADD_FAILURE() << "no outcome known for call " << static_cast<int>(call.Kind) << " on " << call.File;
   return success;
 }
+#endif
 
-// The calls of a run without failures, whose pictures the inputs keep.
-std::vector<CallMade> CleanCalls(Inputs& inputs) {
-  std::vector<CallMade> calls;
-  const ToolRun reference = inputs.Run([] { faults::Arm(0); }, [&] { calls = faults::Disarm(); });
+// The calls of a run without failures at `Layer`, whose pictures the inputs
+// keep.
+template <class Layer>
+std::vector<typename Layer::CallMade> CleanCalls(Inputs& inputs) {
+  std::vector<typename Layer::CallMade> calls;
+  const ToolRun reference = inputs.Run([] { Layer::Arm(0, {}); }, [&] { calls = Layer::Disarm(); });
   EXPECT_EQ(reference.ExitCode, 0) << reference.Output;
   inputs.KeepPictures();
   return calls;
@@ -234,59 +285,83 @@ faults::ArmedRun RunOf(const Inputs& inputs) {
   };
 }
 
-// Fails every call that a run of `sprite` makes, in turn; returns how many a
-// run makes.
-std::size_t FailEveryCall(const Bytes& sprite, std::vector<Bytes> earlier, bool threaded) {
-  Inputs inputs(sprite, std::move(earlier));
+// The runs whose every call and allocation are failed in turn.
+struct FaultRun {
+  const char* what;
+  Bytes sprite;
+  std::vector<Bytes> earlier;  // pictures of an earlier run, frame by frame
+  bool threaded;
+  bool spread;  // too long to fail every call: a spread of each kind
+};
+
+// Fails the calls of a run at `Layer` in turn, every call or a spread of
+// them; returns how many a run makes.
+template <class Layer>
+std::size_t FailCalls(const FaultRun& run) {
+  using CallMade = typename Layer::CallMade;
+  Inputs inputs(run.sprite, run.earlier);
   std::vector<CallMade> clean;
   bool helped = false;
   // On a busy machine the other threads may start only once the calling one
   // has taken every frame: the clean run is made again until they share the
   // work, a few times at most.
-  for (int attempt = 0; attempt < 10 && (attempt == 0 || helped != threaded); ++attempt) {
-    clean = CleanCalls(inputs);
+  for (int attempt = 0; attempt < 10 && (attempt == 0 || helped != run.threaded); ++attempt) {
+    clean = CleanCalls<Layer>(inputs);
     helped = std::any_of(clean.begin(), clean.end(), [](const CallMade& call) { return !call.ByArmingThread; });
   }
-  EXPECT_EQ(helped, threaded) << "the run should be written by " << (threaded ? "several threads" : "one thread");
+  EXPECT_EQ(helped, run.threaded) << "the run should be written by " << (run.threaded ? "several threads" : "one thread");
 
-  const auto expect = [&](const ToolRun& run, const CallMade& failed, Failure how, const CallMade& cleanCall) {
-    if (!threaded) {
+  const auto expect = [&](const ToolRun& result, const CallMade& failed, typename Layer::Failure how,
+                          const CallMade& cleanCall) {
+    if (!run.threaded) {
       // One thread makes the same calls each time.
       EXPECT_EQ(failed.Kind, cleanCall.Kind);
       EXPECT_EQ(failed.File, cleanCall.File);
     }
-    const Outcome expected = ExpectedOutcome(inputs, failed, how, threaded);
+    const Outcome expected = ExpectedOutcome(inputs, failed, how, run.threaded);
     if (expected.Kind.empty()) {
-      EXPECT_EQ(run.ExitCode, 0) << run.Output;
-      EXPECT_EQ(run.Output, "");
+      EXPECT_EQ(result.ExitCode, 0) << result.Output;
+      EXPECT_EQ(result.Output, "");
     } else {
-      ExpectReport(run, expected.Kind, expected.Message);
+      ExpectReport(result, expected.Kind, expected.Message);
     }
     inputs.ExpectPictures(expected.Written, expected.FailingKept);
   };
   // Threads that share the frames otherwise make a few calls more or fewer:
   // a run that made fewer failed nothing, and is a clean run.
   std::function<void(const ToolRun&)> unfailed;
-  if (threaded) {
-    unfailed = [&](const ToolRun& run) {
-      EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  if (run.threaded) {
+    unfailed = [&](const ToolRun& result) {
+      EXPECT_EQ(result.ExitCode, 0) << result.Output;
       inputs.ExpectPictures(inputs.FrameCount(), false);
     };
   }
-  faults::FailEachCall(RunOf(inputs), clean, expect, unfailed);
+  // Of a long run, each kind of call on an input, and on the pictures, at
+  // its first, its last and three places between.
+  const auto group = [&](const CallMade& call) {
+    const Role role = RoleOf(inputs, call.File);
+    return std::to_string(static_cast<int>(call.Kind)) + (role.Input ? " " + call.File : " picture");
+  };
+  const std::vector<std::size_t> numbers =
+      run.spread ? faults::SpreadCalls<CallMade>(clean, group, 3) : faults::EveryCall(clean);
+  if (run.spread) std::cout << run.what << ": " << numbers.size() << " of its calls failed\n";
+  faults::FailEachCall<Layer>(RunOf(inputs), clean, numbers, expect, unfailed);
   return clean.size();
 }
 
-// Fails every allocation that a run of `sprite` makes, in turn; returns how
-// many a run makes. The first run in a process also makes what the process
-// keeps for good (the table of the files it holds open), so the count is of
-// the runs after it. A helper thread that runs out of memory leaves its
-// frame to be written one by one, where the allocation succeeds.
-std::size_t FailEveryAllocation(const Bytes& sprite, std::vector<Bytes> earlier, bool threaded) {
-  Inputs inputs(sprite, std::move(earlier));
+// Fails every allocation that a run makes, in turn (of a long run, about 40
+// of them, evenly apart); returns how many a run makes. The first run in a
+// process also makes what the process keeps for good (the table of the
+// files it holds open), so the count is of the runs after it. A helper
+// thread that runs out of memory leaves its frame to be written one by one,
+// where the allocation succeeds.
+std::size_t FailEveryAllocation(const FaultRun& run) {
+  constexpr std::size_t spread = 40;
+  Inputs inputs(run.sprite, run.earlier);
   return faults::FailEachAllocation(
-      RunOf(inputs), threaded, [&] { inputs.KeepPictures(); },
-      [&] { inputs.ExpectPictures(inputs.FrameCount(), false); }, [&] { inputs.ExpectPicturesOfAnUnfinishedRun(); });
+      RunOf(inputs), run.threaded, [&] { inputs.KeepPictures(); },
+      [&] { inputs.ExpectPictures(inputs.FrameCount(), false); }, [&] { inputs.ExpectPicturesOfAnUnfinishedRun(); },
+      run.spread ? spread : 0);
 }
 
 // Frames of 255 x 255, enough of them for several threads.
@@ -296,65 +371,75 @@ Bytes ManyFrames() {
   return SpriteFile(255, 255, frames);
 }
 
+// More frames than a byte counts, of 2 x 2, which several threads write.
+Bytes SmallFrames(int count) {
+  std::vector<Frame> frames;
+  for (int k = 0; k < count; ++k) {
+    const auto index = static_cast<std::uint8_t>(1 + k % 255);
+    frames.push_back({static_cast<std::uint8_t>(k % 2), 0, 1, 2, {index, 200}});
+  }
+  return SpriteFile(2, 2, frames);
+}
+
 // Pictures of an earlier run, longer and shorter than those written over them.
 const std::vector<Bytes> EarlierPictures = {Bytes(200, 0xA0), Bytes(10, 0xA1), Bytes(200, 0xA2)};
-
-// The runs whose every call and allocation are failed in turn.
-struct FaultRun {
-  const char* what;
-  Bytes sprite;
-  std::vector<Bytes> earlier;  // pictures of an earlier run, frame by frame
-  bool threaded;
-};
 
 std::vector<FaultRun> FaultRuns() {
   // The tool writes ThreeFrames on one thread, so each of its runs makes the
   // same calls in the same order.
-  return {{"a run of three frames", ThreeFrames, {}, false},
-          {"a run of three frames over earlier pictures", ThreeFrames, EarlierPictures, false},
-          {"a run of twelve frames on several threads", ManyFrames(), {}, true}};
+  return {{"a run of three frames", ThreeFrames, {}, false, false},
+          {"a run of three frames over earlier pictures", ThreeFrames, EarlierPictures, false, false},
+          {"a run of twelve frames on several threads", ManyFrames(), {}, true, false},
+          {"a run of 300 frames on several threads", SmallFrames(300), {}, true, true}};
 }
 
-// Fails every call or every allocation of each run in turn, as `failEvery`
-// does, and tells how many there were.
-void FailEachInTurn(std::size_t (*failEvery)(const Bytes&, std::vector<Bytes>, bool), const char* counted) {
+// Fails the calls or the allocations of each run, as `fail` does, and tells
+// how many a run makes.
+void FailEachInTurn(std::size_t (*fail)(const FaultRun&), const char* counted) {
   for (const FaultRun& run : FaultRuns()) {
     SCOPED_TRACE(run.what);
-    const std::size_t count = failEvery(run.sprite, run.earlier, run.threaded);
+    const std::size_t count = fail(run);
     EXPECT_GT(count, 0u);
     std::cout << run.what << " makes " << count << " " << counted << "\n";
   }
 }
 
-TEST(SystemFaults, EveryCallOfARunFailedInTurn) { FailEachInTurn(FailEveryCall, "calls to the system"); }
+TEST(SeamFaults, EveryCallOfARunFailedInTurn) { FailEachInTurn(FailCalls<faults::Seam>, "calls of the seam"); }
+
+#ifndef _WIN32
+TEST(SystemFaults, EveryCallOfARunFailedInTurn) {
+  FailEachInTurn(FailCalls<faults::SystemCalls>, "calls to the system");
+}
+#endif
 
 // The threads stop at once at the picture of an earlier run at frame 0, but
 // may have written later frames meanwhile; where none of those can be
 // removed again, the run reports the first of them instead of going on to a
 // result that a one-by-one run would not give.
-TEST(SystemFaults, ALaterPictureOfTheThreadsThatCannotBeRemovedIsReported) {
+TEST(SeamFaults, ALaterPictureOfTheThreadsThatCannotBeRemovedIsReported) {
   Inputs inputs(ManyFrames(), {Bytes(10, 0xA0)});
-  CleanCalls(inputs);
+  CleanCalls<faults::Seam>(inputs);
   bool removing = false;
   // Until the threads have written a later frame, a few runs at most.
   for (int attempt = 0; attempt < 20 && !removing; ++attempt) {
-    std::vector<CallMade> calls;
+    std::vector<seam::CallMade> calls;
     const ToolRun run = inputs.Run(
         [] {
-          faults::Arm(0);
-          faults::FailEvery(Call::Unlink);
+          seam::Arm(0);
+          seam::FailEvery(seam::Call::Remove);
         },
-        [&] { calls = faults::Disarm(); });
-    const auto unlink = std::find_if(calls.begin(), calls.end(), [](const CallMade& c) { return c.Kind == Call::Unlink; });
-    removing = unlink != calls.end();
+        [&] { calls = seam::Disarm(); });
+    const auto remove =
+        std::find_if(calls.begin(), calls.end(), [](const seam::CallMade& c) { return c.Kind == seam::Call::Remove; });
+    removing = remove != calls.end();
     if (!removing) {
       EXPECT_EQ(run.ExitCode, 0) << run.Output;
       continue;
     }
     // The threads remove in frame order, so the first removal is of the
     // first such picture.
-    ExpectReport(run, "EFCreateError", "Cannot create file " + unlink->File);
-    EXPECT_TRUE(fs::exists(unlink->File));
+    ExpectReport(run, "EFCreateError", "Cannot create file " + remove->File);
+    EXPECT_TRUE(fs::exists(remove->File));
   }
   EXPECT_TRUE(removing) << "the threads should have written a frame after frame 0";
 }
@@ -374,6 +459,7 @@ TEST(AllocationFaults, ABitmapThatCannotHaveItsPixelsKeepsThePictureItHolds) {
 
 TEST(AllocationFaults, EveryAllocationOfARunFailedInTurn) { FailEachInTurn(FailEveryAllocation, "allocations"); }
 
+#ifndef _WIN32
 // Interrupts, each noted at one call of a run that a child process makes,
 // so that the signal can end it.
 
@@ -383,16 +469,17 @@ TEST(AllocationFaults, EveryAllocationOfARunFailedInTurn) { FailEachInTurn(FailE
 // whole, and nothing else left but whole pictures.
 TEST(Interrupts, ThatComeWhileAFailedPictureIsDiscardedLeaveNoPartOfIt) {
   for (const FaultRun& run : FaultRuns()) {
+    if (run.spread) continue;
     SCOPED_TRACE(run.what);
     Inputs inputs(run.sprite, run.earlier);
-    const std::vector<CallMade> clean = CleanCalls(inputs);
+    const std::vector<faults::CallMade> clean = CleanCalls<faults::SystemCalls>(inputs);
     for (std::size_t number = 1; number <= clean.size(); ++number) {
-      const CallMade& call = clean[number - 1];
+      const faults::CallMade& call = clean[number - 1];
       const Role role = RoleOf(inputs, call.File);
-      if (role.Input || (call.Kind != Call::Write && call.Kind != Call::Close)) continue;
-      for (const Failure how : {Failure::Error, Failure::Short}) {
-        if (how == Failure::Short && call.Kind != Call::Write) continue;
-        SCOPED_TRACE("call " + std::to_string(number) + (how == Failure::Short ? " falling short" : " failing") +
+      if (role.Input || (call.Kind != faults::Call::Write && call.Kind != faults::Call::Close)) continue;
+      for (const faults::Failure how : {faults::Failure::Error, faults::Failure::Short}) {
+        if (how == faults::Failure::Short && call.Kind != faults::Call::Write) continue;
+        SCOPED_TRACE("call " + std::to_string(number) + (how == faults::Failure::Short ? " falling short" : " failing") +
                      " on " + call.File + ", SIGTERM at the next call");
         const ToolRun child = inputs.RunInChild([&] {
           faults::Arm(number, how);
@@ -432,9 +519,9 @@ TEST(Interrupts, EverySignalThatEndsAProcessDiscardsThePictureBeingWritten) {
     if (run.threaded) continue;
     SCOPED_TRACE(run.what);
     Inputs inputs(run.sprite, run.earlier);
-    const std::vector<CallMade> clean = CleanCalls(inputs);
-    const auto write = std::find_if(clean.begin(), clean.end(), [&](const CallMade& call) {
-      return call.Kind == Call::Write && call.File == inputs.Picture(1);
+    const std::vector<faults::CallMade> clean = CleanCalls<faults::SystemCalls>(inputs);
+    const auto write = std::find_if(clean.begin(), clean.end(), [&](const faults::CallMade& call) {
+      return call.Kind == faults::Call::Write && call.File == inputs.Picture(1);
     });
     ASSERT_NE(write, clean.end());
     const std::size_t number = write - clean.begin() + 1;
@@ -455,5 +542,7 @@ TEST(Interrupts, EverySignalThatEndsAProcessDiscardsThePictureBeingWritten) {
     }
   }
 }
+
+#endif
 
 }  // namespace

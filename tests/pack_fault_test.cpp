@@ -1,6 +1,8 @@
 // Whole runs of bmp2spr in this process, with one call to the system, or
 // one allocation, failed in turn: the first, then the second, and so on for
-// every one that a run makes. After each, the run must have reported that
+// every one that a run makes (for a long run, a spread of them), at the
+// tool's seam to the system on every system and on POSIX also at the C
+// library's calls beneath it. After each, the run must have reported that
 // failure as the tool reports it, or have ignored it where the tool rightly
 // does, and the folder must hold the inputs as they were, the sprite file
 // either as it was or, after a success, as a run without failures packs
@@ -19,15 +21,14 @@
 #include "support/fail_in_turn.h"
 #include "support/fixtures.h"
 #include "support/pack_fixtures.h"
+#include "support/seam_faults.h"
+#ifndef _WIN32
 #include "support/system_faults.h"
+#endif
 
 namespace fs = std::filesystem;
 
 namespace {
-
-using faults::Call;
-using faults::CallMade;
-using faults::Failure;
 
 const Bytes OldSprite = {3, 0, 1, 1, 9, 9, 9};
 
@@ -41,23 +42,33 @@ class Inputs {
 
   std::string Name(const std::string& name) const { return (Runs.Path() / name).string(); }
   std::string Picture(std::size_t frame) const { return Name("hero_" + std::to_string(frame) + ".bmp"); }
-  std::string Folder() const { return Runs.Path().string() + "/"; }
+  std::string Folder() const { return (Runs.Path() / "").string(); }
   std::size_t FrameCount() const { return Pictures.size(); }
 
-  // A run in an emptied folder holding the inputs and an old sprite file,
-  // with `arm` called just before it starts and `disarm` just after it ends.
+  // A run in a folder holding the inputs and an old sprite file, and
+  // nothing else, with `arm` called just before it starts and `disarm` just
+  // after it ends. The pictures are written for the first run only: each
+  // run leaves them as they were, which ExpectFolder checks.
   ToolRun Run(const std::function<void()>& arm, const std::function<void()>& disarm) const {
-    fs::remove_all(Runs.Path());
-    fs::create_directories(Runs.Path());
+    if (!fs::exists(Picture(0))) {
+      for (std::size_t frame = 0; frame < Pictures.size(); ++frame) WriteFile(Picture(frame), Pictures[frame]);
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(Runs.Path()))
+      if (entry.path().extension() != ".bmp") fs::remove_all(entry.path());
     WriteFile(Name("low.pal"), RampPalette(1));
     WriteFile(Name("high.pal"), RampPalette(2));
     WriteFile(Name("hero.spr"), OldSprite);
-    for (std::size_t frame = 0; frame < Pictures.size(); ++frame) WriteFile(Picture(frame), Pictures[frame]);
     std::vector<char*> argv = faults::ArgumentVector(Arguments);
     return faults::RunInProcess(argv, [] { PackFrames(false); }, arm, disarm);
   }
 
-  void KeepSprite() { Clean = ReadFile(Name("hero.spr")); }
+  // Keeps the sprite file of a run without failures, which holds every
+  // picture as a frame.
+  void KeepSprite() {
+    Clean = ReadFile(Name("hero.spr"));
+    ASSERT_GE(Clean.size(), 2u);
+    EXPECT_EQ(static_cast<std::size_t>(Clean[0] | Clean[1] << 8), Pictures.size());
+  }
 
   // The inputs as they were, the sprite file packed anew or as it was, and
   // nothing else.
@@ -86,14 +97,62 @@ struct Outcome {
   std::string Message;
 };
 
-Outcome ExpectedOutcome(const Inputs& inputs, const CallMade& call, Failure how) {
+// Whether `file` is a palette or a picture.
+bool IsInput(const Inputs& inputs, const std::string& file) {
+  bool input = file == inputs.Name("low.pal") || file == inputs.Name("high.pal");
+  for (std::size_t frame = 0; frame < inputs.FrameCount() && !input; ++frame) input = file == inputs.Picture(frame);
+  return input;
+}
+
+// What a run gives when a seam call `call` fails as `how` says.
+Outcome ExpectedOutcome(const Inputs& inputs, const seam::CallMade& call, seam::Failure how) {
+  using seam::Call;
   const Outcome success{"", ""};
-  // A read or write that falls short is followed by one for the rest.
-  if (how == Failure::Short && (call.Kind == Call::Read || call.Kind == Call::Write)) return success;
   const std::string sprite = inputs.Name("hero.spr");
-  bool input = call.File == inputs.Name("low.pal") || call.File == inputs.Name("high.pal");
-  for (std::size_t frame = 0; frame < inputs.FrameCount(); ++frame) input = input || call.File == inputs.Picture(frame);
-  if (input) {
+  if (IsInput(inputs, call.File)) {
+    switch (call.Kind) {
+      case Call::OpenRead:
+        return {"EFOpenError", "Cannot open file " + call.File};
+      case Call::ReadAt:
+        return {"EReadError", "Stream read error"};
+      case Call::Close:
+        return success;  // every byte of it has been read by then
+      default:
+        break;
+    }
+  } else if (call.File == inputs.Folder() && call.Kind == Call::FolderNames) {
+    if (how == seam::Failure::PartWay) return {"EReadError", "Stream read error"};  // the names are not all there
+    return {"EFOpenError", "Cannot open file " + call.File};
+  } else if (call.File == sprite || call.File == std::filesystem::canonical(sprite).string()) {
+    // The sprite file's name, then the new file that replaces what it leads to.
+    switch (call.Kind) {
+      case Call::LinkTarget:
+        return success;  // the name itself is then replaced
+      case Call::CreateReplacement:
+        return {"EFCreateError", "Cannot create file " + sprite};
+      case Call::WriteAllAt:
+        return {"EWriteError", "Stream write error"};
+      case Call::CloseReplacing:
+        if (how == seam::Failure::PartWay) return {"EWriteError", "Stream write error"};
+        return {"EFCreateError", "Cannot create file " + sprite};
+      default:
+        break;
+    }
+  }
+  ADD_FAILURE() << "no outcome known for seam call " << static_cast<int>(call.Kind) << " on " << call.File;
+  return success;
+}
+
+#ifndef _WIN32
+// What a run gives when a call of the C library `call` fails as `how` says.
+Outcome ExpectedOutcome(const Inputs& inputs, const faults::CallMade& call, faults::Failure how) {
+  using faults::Call;
+  const Outcome success{"", ""};
+  // A read or write that falls short is followed by one for the rest, and
+  // one interrupted is made again.
+  if (how != faults::Failure::Error && (call.Kind == Call::Read || call.Kind == Call::Write)) return success;
+  const std::string sprite = inputs.Name("hero.spr");
+  if (IsInput(inputs, call.File)) {
     switch (call.Kind) {
       case Call::Stat:
       case Call::Open:
@@ -138,6 +197,7 @@ Outcome ExpectedOutcome(const Inputs& inputs, const CallMade& call, Failure how)
   ADD_FAILURE() << "no outcome known for call " << static_cast<int>(call.Kind) << " on " << call.File;
   return success;
 }
+#endif
 
 faults::ArmedRun RunOf(const Inputs& inputs) {
   return [&inputs](const std::function<void()>& arm, const std::function<void()>& disarm) {
@@ -145,32 +205,58 @@ faults::ArmedRun RunOf(const Inputs& inputs) {
   };
 }
 
-std::size_t FailEveryCall(Inputs& inputs, bool threaded) {
+// The runs whose every call and allocation are failed in turn.
+struct FaultRun {
+  const char* what;
+  std::size_t frames;
+  bool threaded;
+  bool spread;  // too long to fail every call: a spread of each kind
+};
+
+// Fails the calls of a run at `Layer` in turn, every call or a spread of
+// them; returns how many a run makes.
+template <class Layer>
+std::size_t FailCalls(Inputs& inputs, const FaultRun& run) {
+  using CallMade = typename Layer::CallMade;
   std::vector<CallMade> clean;
-  const ToolRun reference = inputs.Run([] { faults::Arm(0); }, [&] { clean = faults::Disarm(); });
+  const ToolRun reference = inputs.Run([] { Layer::Arm(0, {}); }, [&] { clean = Layer::Disarm(); });
   EXPECT_EQ(reference.ExitCode, 0) << reference.Output;
   inputs.KeepSprite();
   const bool helped = std::any_of(clean.begin(), clean.end(), [](const CallMade& call) { return !call.ByArmingThread; });
-  EXPECT_EQ(helped, threaded) << "the pictures should be read by " << (threaded ? "several threads" : "one thread");
+  EXPECT_EQ(helped, run.threaded) << "the pictures should be read by " << (run.threaded ? "several threads" : "one thread");
 
-  faults::FailEachCall(RunOf(inputs), clean, [&](const ToolRun& run, const CallMade& failed, Failure how, const CallMade&) {
-    const Outcome expected = ExpectedOutcome(inputs, failed, how);
-    if (expected.Kind.empty()) {
-      EXPECT_EQ(run.ExitCode, 0) << run.Output;
-      EXPECT_EQ(run.Output, "");
-    } else {
-      ExpectReport(run, expected.Kind, expected.Message);
-    }
-    inputs.ExpectFolder(expected.Kind.empty());
-  });
+  // Of a long run, each kind of call on each palette, on the pictures, on
+  // the folder and on the sprite file's names, at its first, its last and
+  // three places between.
+  const auto group = [&](const CallMade& call) {
+    const bool picture = call.File.ends_with(".bmp");
+    return std::to_string(static_cast<int>(call.Kind)) + (picture ? " picture" : " " + call.File);
+  };
+  const std::vector<std::size_t> numbers =
+      run.spread ? faults::SpreadCalls<CallMade>(clean, group, 3) : faults::EveryCall(clean);
+  if (run.spread) std::cout << run.what << ": " << numbers.size() << " of its calls failed\n";
+  faults::FailEachCall<Layer>(
+      RunOf(inputs), clean, numbers,
+      [&](const ToolRun& result, const CallMade& failed, typename Layer::Failure how, const CallMade&) {
+        const Outcome expected = ExpectedOutcome(inputs, failed, how);
+        if (expected.Kind.empty()) {
+          EXPECT_EQ(result.ExitCode, 0) << result.Output;
+          EXPECT_EQ(result.Output, "");
+        } else {
+          ExpectReport(result, expected.Kind, expected.Message);
+        }
+        inputs.ExpectFolder(expected.Kind.empty());
+      });
   return clean.size();
 }
 
 // A thread that could not be started leaves its share to the others.
-std::size_t FailEveryAllocation(Inputs& inputs, bool threaded) {
+std::size_t FailEveryAllocation(Inputs& inputs, const FaultRun& run) {
+  // Of a long run, about this many, evenly apart.
+  constexpr std::size_t spread = 40;
   return faults::FailEachAllocation(
-      RunOf(inputs), threaded, [&] { inputs.KeepSprite(); }, [&] { inputs.ExpectFolder(true); },
-      [&] { inputs.ExpectFolder(false); });
+      RunOf(inputs), run.threaded, [&] { inputs.KeepSprite(); }, [&] { inputs.ExpectFolder(true); },
+      [&] { inputs.ExpectFolder(false); }, run.spread ? spread : 0);
 }
 
 // Pictures of `frames` frames of 3 x 2 in palette colors and fuchsia, two
@@ -185,26 +271,31 @@ std::vector<Bytes> Pictures(std::size_t frames) {
   return pictures;
 }
 
-struct FaultRun {
-  const char* what;
-  std::size_t frames;
-  bool threaded;
-};
+// The long run lists its folder in several calls to the system, and packs
+// more frames than a byte counts.
+constexpr FaultRun FaultRuns[] = {{"a run of three pictures", 3, false, false},
+                                  {"a run of seventy pictures on several threads", 70, true, false},
+                                  {"a run of 1,100 pictures on several threads", 1100, true, true}};
 
-constexpr FaultRun FaultRuns[] = {{"a run of three pictures", 3, false},
-                                  {"a run of seventy pictures on several threads", 70, true}};
-
-void FailEachInTurn(std::size_t (*failEvery)(Inputs&, bool), const char* counted) {
+// Fails the calls or the allocations of each run, as `fail` does, and tells
+// how many a run makes.
+void FailEachInTurn(std::size_t (*fail)(Inputs&, const FaultRun&), const char* counted) {
   for (const FaultRun& run : FaultRuns) {
     SCOPED_TRACE(run.what);
     Inputs inputs(Pictures(run.frames));
-    const std::size_t count = failEvery(inputs, run.threaded);
+    const std::size_t count = fail(inputs, run);
     EXPECT_GT(count, 0u);
     std::cout << run.what << " makes " << count << " " << counted << "\n";
   }
 }
 
-TEST(PackSystemFaults, EveryCallOfARunFailedInTurn) { FailEachInTurn(FailEveryCall, "calls to the system"); }
+TEST(PackSeamFaults, EveryCallOfARunFailedInTurn) { FailEachInTurn(FailCalls<faults::Seam>, "calls of the seam"); }
+
+#ifndef _WIN32
+TEST(PackSystemFaults, EveryCallOfARunFailedInTurn) {
+  FailEachInTurn(FailCalls<faults::SystemCalls>, "calls to the system");
+}
+#endif
 
 // A folder of 1,500 pictures takes several calls to the system to list, and
 // the one that fails comes after the names of the first have been given.

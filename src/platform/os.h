@@ -10,6 +10,15 @@
 #include <string_view>
 #include <vector>
 
+// The namespace in which a backend defines the calls below: os itself, but
+// os::backend in the fault tests' build, where os:: calls count, fail and
+// forward to it (tests/support/seam_faults.cpp).
+#ifdef OS_SEAM_FAULTS
+#define OS_BACKEND os::backend
+#else
+#define OS_BACKEND os
+#endif
+
 namespace os {
 
 using Handle = std::intptr_t;

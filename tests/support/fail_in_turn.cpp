@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <filesystem>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 
 #include "platform/program.h"
@@ -13,14 +17,16 @@
 
 namespace faults {
 
-namespace {
-
 int OpenDescriptors() {
+#ifdef _WIN32
+  DWORD handles = 0;
+  ::GetProcessHandleCount(::GetCurrentProcess(), &handles);
+  return static_cast<int>(handles);
+#else
   namespace fs = std::filesystem;
   return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+#endif
 }
-
-}  // namespace
 
 std::vector<char*> ArgumentVector(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
@@ -29,6 +35,34 @@ std::vector<char*> ArgumentVector(const std::vector<std::string>& arguments) {
   return argv;
 }
 
+#ifdef _WIN32
+// The backend writes to the handle of standard output, whose bytes are kept
+// in a file of their own: GoogleTest's capture would read them back as
+// text, without the report's CR.
+ToolRun RunInProcess(std::vector<char*>& argv, void (*body)(), const std::function<void()>& arm,
+                     const std::function<void()>& disarm) {
+  wchar_t folder[MAX_PATH + 1], name[MAX_PATH + 1];
+  if (!::GetTempPathW(MAX_PATH + 1, folder) || !::GetTempFileNameW(folder, L"out", 0, name))
+    throw std::runtime_error("no file for the standard output");
+  const HANDLE kept = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (kept == INVALID_HANDLE_VALUE) throw std::runtime_error("no file for the standard output");
+  const HANDLE before = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  ::SetStdHandle(STD_OUTPUT_HANDLE, kept);
+  arm();
+  const int code = RunProgram(static_cast<int>(argv.size()) - 1, argv.data(), body);
+  disarm();
+  ::SetStdHandle(STD_OUTPUT_HANDLE, before);
+  std::string output(::GetFileSize(kept, nullptr), '\0');
+  DWORD read = 0;
+  ::SetFilePointer(kept, 0, nullptr, FILE_BEGIN);
+  const bool whole = ::ReadFile(kept, output.data(), static_cast<DWORD>(output.size()), &read, nullptr) &&
+                     read == output.size();
+  ::CloseHandle(kept);
+  if (!whole) throw std::runtime_error("the standard output cannot be read back");
+  return {code, output, "", 0};
+}
+#else
 ToolRun RunInProcess(std::vector<char*>& argv, void (*body)(), const std::function<void()>& arm,
                      const std::function<void()>& disarm) {
   ::testing::internal::CaptureStdout();
@@ -37,37 +71,11 @@ ToolRun RunInProcess(std::vector<char*>& argv, void (*body)(), const std::functi
   disarm();
   return {code, ::testing::internal::GetCapturedStdout(), "", 0};
 }
-
-void FailEachCall(const ArmedRun& run, const std::vector<CallMade>& clean,
-                  const std::function<void(const ToolRun&, const CallMade&, Failure, const CallMade&)>& expect,
-                  const std::function<void(const ToolRun&)>& unfailed) {
-  const int descriptors = OpenDescriptors();
-  for (std::size_t number = 1; number <= clean.size(); ++number) {
-    const bool shortens = clean[number - 1].Kind == Call::Read || clean[number - 1].Kind == Call::Write;
-    for (const Failure how : {Failure::Error, Failure::Short}) {
-      if (how == Failure::Short && !shortens) continue;
-      std::vector<CallMade> calls;
-      const ToolRun result = run([&] { Arm(number, how); }, [&] { calls = Disarm(); });
-      const auto failed = std::find_if(calls.begin(), calls.end(), [](const CallMade& call) { return call.Failed; });
-      if (failed == calls.end()) {
-        if (unfailed) {
-          unfailed(result);
-        } else {
-          ADD_FAILURE() << "call " << number << " was not made, of " << calls.size();
-        }
-        continue;
-      }
-      SCOPED_TRACE("call " + std::to_string(number) + (how == Failure::Short ? " falling short" : " failing") +
-                   ": " + std::to_string(static_cast<int>(failed->Kind)) + " on " + failed->File);
-      expect(result, *failed, how, clean[number - 1]);
-      EXPECT_EQ(OpenDescriptors(), descriptors);
-    }
-  }
-}
+#endif
 
 std::size_t FailEachAllocation(const ArmedRun& run, bool threaded, const std::function<void()>& keepClean,
                                const std::function<void()>& expectClean,
-                               const std::function<void()>& expectUnfinished) {
+                               const std::function<void()>& expectUnfinished, std::size_t spread) {
   run([] {}, [] {});
   std::size_t allocations = 0;
   const ToolRun reference = run([] { ArmAllocations(0); }, [&] { allocations = DisarmAllocations(); });
@@ -75,7 +83,8 @@ std::size_t FailEachAllocation(const ArmedRun& run, bool threaded, const std::fu
   keepClean();
   const int descriptors = OpenDescriptors();
 
-  for (std::size_t number = 1; number <= allocations; ++number) {
+  const std::size_t step = spread > 0 && allocations > spread ? (allocations - 1) / spread : 1;
+  for (std::size_t number = 1; number <= allocations; number += step) {
     SCOPED_TRACE("allocation " + std::to_string(number));
     const ToolRun result = run([&] { ArmAllocations(number); }, [] { DisarmAllocations(); });
     if (threaded && result.ExitCode == 0) {

@@ -81,9 +81,9 @@ bool Fails(Call kind, const char* name, int fd = -1) {
 
 bool Fails(Call kind, int fd) { return Fails(kind, nullptr, fd); }
 
-bool Short() {
+Failure How() {
   const std::lock_guard hold(State.Lock);
-  return State.How == Failure::Short;
+  return State.How;
 }
 
 template <class Result>
@@ -165,12 +165,20 @@ off_t __wrap_lseek(int fd, off_t offset, int whence) {
 
 ssize_t __wrap_pread(int fd, void* buffer, size_t size, off_t position) {
   if (!Fails(Call::Read, fd)) return __real_pread(fd, buffer, size, position);
-  return faults::Short() ? __real_pread(fd, buffer, size / 2, position) : Failing(EIO, ssize_t{-1});
+  switch (faults::How()) {
+    case faults::Failure::Short:
+      return __real_pread(fd, buffer, size / 2, position);
+    case faults::Failure::Interrupted:
+      return Failing(EINTR, ssize_t{-1});
+    default:
+      return Failing(EIO, ssize_t{-1});
+  }
 }
 
 ssize_t __wrap_writev(int fd, const iovec* pieces, int count) {
   if (!Fails(Call::Write, fd)) return __real_writev(fd, pieces, count);
-  if (!faults::Short()) return Failing(ENOSPC, ssize_t{-1});
+  if (faults::How() == faults::Failure::Interrupted) return Failing(EINTR, ssize_t{-1});
+  if (faults::How() != faults::Failure::Short) return Failing(ENOSPC, ssize_t{-1});
   // Half of the bytes, as a disk that fills in the middle of a write takes.
   std::size_t total = 0;
   for (int k = 0; k < count; ++k) total += pieces[k].iov_len;

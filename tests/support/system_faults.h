@@ -17,11 +17,13 @@ enum class Call { Stat, Open, Fstat, Ftruncate, Seek, Read, Write, Close, Unlink
                   Fchown, Fchmod, Linkat };
 
 // How the chosen call fails. Short makes a read return fewer bytes, and a
-// write take fewer bytes, than asked for; every other call fails as with
-// Error. Error fails the call with the errno that the system gives for it
-// (EACCES to open or look at a name, EIO to read, seek, close or list a
-// folder, EPERM to change a file's owner or mode, ENOSPC to write); a close that fails still closes, as on Linux.
-enum class Failure { Error, Short };
+// write take fewer bytes, than asked for, and Interrupted makes either fail
+// with EINTR, as a signal that comes in the middle of it does; every other
+// call fails as with Error. Error fails the call with the errno that the
+// system gives for it (EACCES to open or look at a name, EIO to read, seek,
+// close or list a folder, EPERM to change a file's owner or mode, ENOSPC to
+// write); a close that fails still closes, as on Linux.
+enum class Failure { Error, Short, Interrupted };
 
 struct CallMade {
   Call Kind;
@@ -42,5 +44,19 @@ void FailEvery(Call kind);
 void RaiseAt(std::size_t number, int signal);
 // Stops counting; the calls made since Arm, in the order they were made.
 std::vector<CallMade> Disarm();
+
+// These calls as a layer at which the calls are failed (support/fail_in_turn.h):
+// each call fails with Error, and each read or write also falls short and
+// is interrupted.
+struct SystemCalls {
+  using CallMade = faults::CallMade;
+  using Failure = faults::Failure;
+  static std::vector<Failure> FailuresOf(const CallMade& call) {
+    if (call.Kind == Call::Read || call.Kind == Call::Write) return {Failure::Error, Failure::Short, Failure::Interrupted};
+    return {Failure::Error};
+  }
+  static void Arm(std::size_t number, Failure how) { faults::Arm(number, how); }
+  static std::vector<CallMade> Disarm() { return faults::Disarm(); }
+};
 
 }  // namespace faults

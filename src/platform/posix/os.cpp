@@ -23,7 +23,7 @@
 #include "platform/posix/open_files.h"
 #include "platform/temporary_names.h"
 
-namespace os {
+namespace OS_BACKEND {
 
 using open_files::OpenFile;
 using open_files::Role;
@@ -414,4 +414,4 @@ std::uintptr_t CodeOffset(const void* address) {
   return reinterpret_cast<std::uintptr_t>(address) - bias;
 }
 
-}  // namespace os
+}  // namespace OS_BACKEND

@@ -16,7 +16,7 @@
 #include "platform/windows/open_files.h"
 #include "platform/windows/utf16.h"
 
-namespace os {
+namespace OS_BACKEND {
 
 namespace {
 
@@ -264,11 +264,18 @@ std::string LinkTarget(const std::string& name) {
   const HANDLE file = ::CreateFileW(FileCallName(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return name;
-  std::wstring path(MAX_PATH, L'\0');
-  DWORD n = ::GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), 0);
-  if (n >= path.size()) {
-    path.resize(n + 1);
+  std::wstring path;
+  DWORD n = 0;
+  try {
+    path.resize(MAX_PATH);
     n = ::GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), 0);
+    if (n >= path.size()) {
+      path.resize(n + 1);
+      n = ::GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), 0);
+    }
+  } catch (const std::bad_alloc&) {
+    ::CloseHandle(file);
+    throw;
   }
   ::CloseHandle(file);
   if (n == 0 || n >= path.size()) return name;
@@ -355,4 +362,4 @@ std::uintptr_t CodeOffset(const void* address) {
   return reinterpret_cast<std::uintptr_t>(LinkedImageBase) + (static_cast<const unsigned char*>(address) - image);
 }
 
-}  // namespace os
+}  // namespace OS_BACKEND
