@@ -69,6 +69,12 @@ static Handle OpenForWriting(const std::string& name, DWORD disposition) {
   const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, disposition,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return NoHandle;
+  // A link may lead to a pipe or a device, which its name does not show:
+  // let go before anything is written to it.
+  if (::GetFileType(file) != FILE_TYPE_DISK) {
+    ::CloseHandle(file);
+    return NoHandle;
+  }
   try {
     open_files::Add(file);
   } catch (const std::bad_alloc&) {
