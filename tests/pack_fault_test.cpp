@@ -295,21 +295,21 @@ TEST(PackSeamFaults, EveryCallOfARunFailedInTurn) { FailEachInTurn(FailCalls<fau
 TEST(PackSystemFaults, EveryCallOfARunFailedInTurn) {
   FailEachInTurn(FailCalls<faults::SystemCalls>, "calls to the system");
 }
-#endif
 
 // A folder of 1,500 pictures takes several calls to the system to list, and
 // the one that fails comes after the names of the first have been given.
 TEST(PackSystemFaults, AListingThatFailsPartWayIsAReadError) {
   Inputs inputs(Pictures(1500));
-  std::vector<CallMade> clean;
+  std::vector<faults::CallMade> clean;
   ASSERT_EQ(inputs.Run([] { faults::Arm(0); }, [&] { clean = faults::Disarm(); }).ExitCode, 0);
   std::size_t listed = 0, number = 0;
-  while (number < clean.size() && listed < 1200) listed += clean[number++].Kind == Call::Readdir;
+  while (number < clean.size() && listed < 1200) listed += clean[number++].Kind == faults::Call::Readdir;
   ASSERT_EQ(listed, 1200u);
   const ToolRun run = inputs.Run([&] { faults::Arm(number); }, [] { faults::Disarm(); });
   ExpectReport(run, "EReadError", "Stream read error");
   inputs.ExpectFolder(false);
 }
+#endif
 
 TEST(PackAllocationFaults, EveryAllocationOfARunFailedInTurn) { FailEachInTurn(FailEveryAllocation, "allocations"); }
 

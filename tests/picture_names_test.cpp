@@ -15,6 +15,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+fs::path FromUtf8(const std::string& name) { return std::u8string(name.begin(), name.end()); }
+
+std::string Utf8(const fs::path& path) {
+  const std::u8string name = path.u8string();
+  return {name.begin(), name.end()};
+}
+
 TEST(PictureNames, CountsThePicturesNamedAfterTheSpriteFile) {
   const struct {
     std::string sprite;  // relative to the folder
@@ -48,6 +55,42 @@ TEST(PictureNames, AMissingNumberIsNamed) {
   WriteFile(folder.Path() / "hero_0.bmp", {});
   ExpectRaises([&] { CountPictures(sprite); }, "EMissingPicture", "Missing picture " + (folder.Path() / "hero_2.bmp").string());
   ExpectRaises([] { CountPictures("no such folder/hero.spr"); }, "EFOpenError", "Cannot open file no such folder/");
+}
+
+// Windows opens a name in any case, and a picture saved as HERO_2.BMP is
+// frame 2 of hero.spr there; POSIX names differ in any byte. The missing
+// picture is then the sprite file's _0.bmp (-1).
+TEST(PictureNames, MatchAsTheFileSystemMatchesNames) {
+  const struct {
+    std::string sprite;
+    std::vector<std::string> files;
+    int windows, posix;
+  } cases[] = {
+      {"HERO.SPR", {"hero_0.bmp", "hero_1.bmp"}, 2, -1},
+      {"hero.spr", {"hero_0.bmp", "hero_1.bmp", "hero_2.BMP"}, 3, 2},
+      {"Hero.Spr", {"hERO_0.bMP", "HERO_1.bmp"}, 2, -1},
+      // The system's own upper case, beyond ASCII.
+      {"\u00E9t\u00E9.spr", {"\u00C9T\u00C9_0.bmp", "\u00E9t\u00E9_1.bmp"}, 2, -1},
+      // Case, not width: a full-width h is another letter.
+      {"hero.spr", {"hero_0.bmp", "\uFF48ero_1.bmp"}, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sprite);
+    TempFolder folder;
+    for (const std::string& file : c.files) WriteFile(folder.Path() / FromUtf8(file), {});
+#if defined(_WIN32)
+    const int pictures = c.windows;
+#else
+    const int pictures = c.posix;
+#endif
+    const fs::path sprite = folder.Path() / FromUtf8(c.sprite);
+    if (pictures < 0) {
+      const fs::path first = fs::path(sprite).replace_extension().concat("_0.bmp");
+      ExpectRaises([&] { CountPictures(Utf8(sprite)); }, "EMissingPicture", "Missing picture " + Utf8(first));
+    } else {
+      EXPECT_EQ(CountPictures(Utf8(sprite)), pictures);
+    }
+  }
 }
 
 #if !defined(_WIN32)  // 65,536 files take minutes under Wine

@@ -16,18 +16,18 @@ constexpr int MaxPictures = 65535;
 // The number that `entry` gives a picture whose name starts with `stem`
 // ("hero_"), or -1 for a name that is none of them; a number past the last
 // frame counts as MaxPictures. IntToStr writes no leading zeros, so
-// hero_01.bmp is none.
+// hero_01.bmp is none. The stem and the extension are matched as the file
+// system matches names, so that on Windows HERO_2.BMP is frame 2 of hero.spr.
 int PictureNumber(std::string_view entry, std::string_view stem) {
-  constexpr std::string_view extension = ".bmp";
-  if (entry.size() <= stem.size() + extension.size() || !entry.starts_with(stem) || !entry.ends_with(extension))
+  const std::size_t dot = entry.rfind('.');
+  if (dot == std::string_view::npos || !os::SameFileName(entry.substr(dot), ".bmp")) return -1;
+  std::size_t start = dot;
+  while (start > 0 && entry[start - 1] >= '0' && entry[start - 1] <= '9') --start;
+  const std::string_view digits = entry.substr(start, dot - start);
+  if (digits.empty() || (digits.size() > 1 && digits[0] == '0') || !os::SameFileName(entry.substr(0, start), stem))
     return -1;
-  const std::string_view digits = entry.substr(stem.size(), entry.size() - stem.size() - extension.size());
-  if (digits.size() > 1 && digits[0] == '0') return -1;
   int number = 0;
-  for (const char digit : digits) {
-    if (digit < '0' || digit > '9') return -1;
-    number = std::min(number * 10 + (digit - '0'), MaxPictures);
-  }
+  for (const char digit : digits) number = std::min(number * 10 + (digit - '0'), MaxPictures);
   return number;
 }
 
@@ -57,7 +57,7 @@ int CountPictures(const std::string& spriteName) {
     if (number < 0) continue;
     if (number == MaxPictures) {
       pastTheLast = folder + entry;
-    } else if (FrameFileName(spriteName, number) == folder + entry) {
+    } else {
       found[number] = true;
       highest = std::max(highest, number);
     }

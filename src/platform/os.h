@@ -131,7 +131,8 @@ enum class Replaced { Yes, NotStored, NotRenamed };
 Replaced CloseReplacing(Handle file, const std::string& target);
 
 // The name of the file that `name` leads to through symbolic links, or
-// `name` itself where it names no existing file.
+// `name` itself where it names no existing file: a name for the file calls
+// (on Windows in the long form, "\\?\C:\..."), not one to show.
 std::string LinkTarget(const std::string& name);
 
 // Adds the names in the folder `folder`, or in the current one for an empty
@@ -162,8 +163,14 @@ std::string ReportText(std::string_view text);
 bool IsLeadByte(std::uint8_t byte);
 
 // The characters that end the name of a folder in a path: "/" on POSIX,
-// where a backslash is an ordinary character; "\" and "/" on Windows.
+// where a backslash is an ordinary character; on Windows "\", "/" and the
+// ":" of a drive ("C:hero.spr" is hero.spr in the drive's current folder).
 std::string_view FolderSeparators();
+
+// Whether two names of entries of one folder name the same entry, as the
+// file system matches them: byte for byte on POSIX; on Windows by the
+// system's own comparison, which ignores case.
+bool SameFileName(std::string_view a, std::string_view b);
 
 // The position of a code address within the executable, as its symbol
 // tables count it, so that the debugger's tools can name the function.

@@ -33,6 +33,7 @@ decltype(os::CreateReplacement) CreateReplacement;
 decltype(os::CloseReplacing) CloseReplacing;
 decltype(os::LinkTarget) LinkTarget;
 decltype(os::FolderNames) FolderNames;
+decltype(os::SameFileName) SameFileName;
 decltype(os::WriteStdout) WriteStdout;
 decltype(os::WriteStderrLine) WriteStderrLine;
 decltype(os::ExecutablePath) ExecutablePath;
@@ -220,6 +221,8 @@ Listed FolderNames(const std::string& folder, std::vector<std::string>& names) {
   if (!Fails(Call::FolderNames, folder)) return backend::FolderNames(folder, names);
   return seam::How() == seam::Failure::PartWay ? Listed::NotRead : Listed::NotOpened;
 }
+
+bool SameFileName(std::string_view a, std::string_view b) { return backend::SameFileName(a, b); }
 
 void WriteStdout(const void* data, std::size_t size) { backend::WriteStdout(data, size); }
 

@@ -16,7 +16,7 @@
 namespace seam {
 
 // The calls that report a failure; the others (the process's setup, its
-// arguments, interrupts, discarding, standard output and error, the
+// arguments, interrupts, discarding, comparing names, standard output and error, the
 // processor count, text and code positions) report none, and are forwarded
 // uncounted.
 enum class Call {

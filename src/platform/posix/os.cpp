@@ -400,6 +400,8 @@ bool IsLeadByte(std::uint8_t) { return false; }
 
 std::string_view FolderSeparators() { return "/"; }
 
+bool SameFileName(std::string_view a, std::string_view b) { return a == b; }
+
 std::uintptr_t CodeOffset(const void* address) {
   // The first object that the loader lists is the executable; its load bias
   // is 0 for a fixed-address build and the load address for a position-

@@ -72,6 +72,12 @@ static Handle OpenForWriting(const std::string& name, DWORD disposition) {
   const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, disposition,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return NoHandle;
+  // A link may lead to a pipe or a device, which its name does not show:
+  // let go before anything is written to it.
+  if (::GetFileType(file) != FILE_TYPE_DISK) {
+    ::CloseHandle(file);
+    return NoHandle;
+  }
   try {
     open_files::Add(file);
   } catch (const std::bad_alloc&) {
@@ -260,9 +266,26 @@ Replaced CloseReplacing(Handle file, const std::string& target) {
   return renamed ? Replaced::Yes : Replaced::NotRenamed;
 }
 
+static HANDLE OpenToLookAt(const std::wstring& name) {
+  return ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// Whether `name` opens the file that `file` holds: the same volume, and the
+// same number on it.
+static bool NamesFile(const std::wstring& name, HANDLE file) {
+  const HANDLE other = OpenToLookAt(name);
+  if (other == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION held, named;
+  const bool same = ::GetFileInformationByHandle(file, &held) && ::GetFileInformationByHandle(other, &named) &&
+                    held.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
+                    held.nFileIndexHigh == named.nFileIndexHigh && held.nFileIndexLow == named.nFileIndexLow;
+  ::CloseHandle(other);
+  return same;
+}
+
 std::string LinkTarget(const std::string& name) {
-  const HANDLE file = ::CreateFileW(FileCallName(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE file = OpenToLookAt(FileCallName(name));
   if (file == INVALID_HANDLE_VALUE) return name;
   std::wstring path;
   DWORD n = 0;
@@ -277,17 +300,15 @@ std::string LinkTarget(const std::string& name) {
     ::CloseHandle(file);
     throw;
   }
+  if (n < path.size()) path.resize(n);
+  // Kept in the system's own long form, \\?\C:\... or \\?\UNC\server\...,
+  // which the file calls take as it stands: made full again without it, a
+  // name that ends in a dot or a space would lose them and lead to another
+  // file, and nul.spr would be the device NUL. Wine gives such a name
+  // without its trailing dot, so the path is taken only if it leads back.
+  const bool found = n != 0 && n == path.size() && NamesFile(path, file);
   ::CloseHandle(file);
-  if (n == 0 || n >= path.size()) return name;
-  path.resize(n);
-  // The system's own long form, \\?\C:\... or \\?\UNC\server\..., given
-  // back as a user writes it; the file calls take either.
-  constexpr std::wstring_view share = L"\\\\?\\UNC\\", local = L"\\\\?\\";
-  if (path.starts_with(share))
-    path.replace(0, share.size(), L"\\\\");
-  else if (path.starts_with(local))
-    path.erase(0, local.size());
-  return ToUtf8(path);
+  return found ? ToUtf8(path) : name;
 }
 
 Listed FolderNames(const std::string& folder, std::vector<std::string>& names) {
@@ -348,7 +369,15 @@ std::string ReportText(std::string_view text) {
 
 bool IsLeadByte(std::uint8_t byte) { return ::IsDBCSLeadByteEx(CP_ACP, byte) != 0; }
 
-std::string_view FolderSeparators() { return "\\/"; }
+std::string_view FolderSeparators() { return "\\/:"; }
+
+bool SameFileName(std::string_view a, std::string_view b) {
+  // The comparison that NTFS and FAT make: character by character, each
+  // put in upper case by the system's table, whatever the user's locale.
+  const std::wstring wideA = ToUtf16(a), wideB = ToUtf16(b);
+  return ::CompareStringOrdinal(wideA.data(), static_cast<int>(wideA.size()), wideB.data(),
+                                static_cast<int>(wideB.size()), TRUE) == CSTR_EQUAL;
+}
 
 // The image base that the linker gave the program, at the address of this
 // absolute symbol (src/CMakeLists.txt defines it).
