@@ -16,9 +16,9 @@
 namespace seam {
 
 // The calls that report a failure; the others (the process's setup, its
-// arguments, interrupts, discarding, comparing names, standard output and error, the
-// processor count, text and code positions) report none, and are forwarded
-// uncounted.
+// arguments, interrupts, discarding, comparing names, standard output and
+// error, the processor count, text and code positions) report none, and are
+// forwarded uncounted.
 enum class Call {
   OpenRead, Create, CreateNew, ReadAt, WriteAll, WriteAllAt, Close, Remove, CreateReplacement, CloseReplacing, LinkTarget, FolderNames,
   ExecutablePath
