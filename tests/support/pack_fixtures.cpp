@@ -116,8 +116,10 @@ Bytes BmpFile(const Image& image, BmpFormat format) {
   Put16(file, layout.Bits);
   Put32(file, layout.Compression);
   Put32(file, static_cast<std::uint32_t>(rows.size()));
-  Put32(file, 2835);  // 72 dpi, as editors write
-  Put32(file, 2835);
+  // 72 dpi, as editors write; spr2bmp gives none.
+  const std::uint32_t resolution = format == BmpFormat::Rgb32 ? 0 : 2835;
+  Put32(file, resolution);
+  Put32(file, resolution);
   Put32(file, static_cast<std::uint32_t>(table.size()));
   Put32(file, 0);  // colors important
   if (separateMasks)

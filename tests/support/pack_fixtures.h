@@ -21,7 +21,7 @@ struct Image {
 enum class BmpFormat {
   Rgb24,  // 40-byte header, bottom-up
   Rgb24TopDown,
-  Rgb32,  // 40-byte header, the fourth byte 0, as spr2bmp writes
+  Rgb32,  // as spr2bmp writes: its 40-byte header, the fourth byte 0
   Rgba32,  // 40-byte header, the fourth byte alpha
   Bitfields32,  // 40-byte header with three masks, red in the low byte
   V4Bitfields32,  // V4 header with four masks, alpha among them
