@@ -130,7 +130,7 @@ TEST(Bmp2spr, ReadsPicturesAsEditorsSaveThem) {
   for (const BmpFormat format :
        {BmpFormat::Rgb24, BmpFormat::Rgb24TopDown, BmpFormat::Rgb32, BmpFormat::Rgba32, BmpFormat::Bitfields32,
         BmpFormat::V4Bitfields32, BmpFormat::V5Rgb24, BmpFormat::V5Bitfields32TopDown, BmpFormat::Indexed8,
-        BmpFormat::Indexed4}) {
+        BmpFormat::Indexed4, BmpFormat::Os2Indexed8, BmpFormat::Os2Indexed4}) {
     SCOPED_TRACE(FormatName(format));
     Workspace folder(Bytes{1, 2, 3});
     WriteFile(folder.Path() / "hero_0.bmp", BmpFile(EditedPicture(HasAlpha(format)), format));
