@@ -173,25 +173,28 @@ void DecodePixels(std::span<const std::uint8_t> file, const Layout& layout, cons
     const int y = layout.TopDown ? row : height - 1 - row;
     const std::uint8_t* in = file.data() + layout.PixelsAt + row * layout.Stride;
     std::uint8_t* out = picture.Pixels.data() + 4 * static_cast<std::size_t>(width) * y;
-    for (int x = 0; x < width; ++x, out += 4) {
-      if (layout.Bits <= 8) {
+    // One loop for each kind of row, without a choice for each pixel.
+    if (layout.Bits <= 8) {
+      for (int x = 0; x < width; ++x, out += 4) {
         const unsigned index = IndexAt(in, x, layout.Bits);
         if (index >= layout.TableColors)
           Refuse(name, "color index " + std::to_string(index) + " at x " + std::to_string(x) + ", y " +
                            std::to_string(y) + " is past its color table of " + std::to_string(layout.TableColors) +
                            " colors");
         std::copy(table[index].begin(), table[index].end(), out);
-      } else if (layout.HasMasks) {
-        const std::uint8_t* pixel = in + 4 * x;
-        const std::uint32_t word = pixel[0] | pixel[1] << 8 | pixel[2] << 16 | static_cast<std::uint32_t>(pixel[3]) << 24;
+      }
+    } else if (layout.HasMasks) {
+      for (int x = 0; x < width; ++x, out += 4, in += 4) {
+        const std::uint32_t word = in[0] | in[1] << 8 | in[2] << 16 | static_cast<std::uint32_t>(in[3]) << 24;
         const bool seen = layout.Alpha.Mask == 0 || (word & layout.Alpha.Mask) != 0;
         out[0] = layout.Red.Level(word), out[1] = layout.Green.Level(word), out[2] = layout.Blue.Level(word);
         out[3] = seen ? 255 : 0;
-      } else {
-        const std::uint8_t* pixel = in + layout.Bits / 8 * x;
-        out[0] = pixel[2], out[1] = pixel[1], out[2] = pixel[0];
-        out[3] = layout.Bits == 32 && pixel[3] == 0 ? 0 : 255;
       }
+    } else if (layout.Bits == 24) {
+      for (int x = 0; x < width; ++x, out += 4, in += 3) out[0] = in[2], out[1] = in[1], out[2] = in[0], out[3] = 255;
+    } else {
+      for (int x = 0; x < width; ++x, out += 4, in += 4)
+        out[0] = in[2], out[1] = in[1], out[2] = in[0], out[3] = in[3] == 0 ? 0 : 255;
     }
   }
   picture.Top = picture.Pixels.data();
