@@ -59,7 +59,7 @@ struct Layout {
   bool HasMasks = false;
   Field Red, Green, Blue, Alpha;  // with HasMasks; Alpha.Mask 0 where there is no alpha
   std::size_t TableAt = 0, TableColors = 0, EntrySize = 4;
-  std::size_t PixelsAt = 0, Stride = 0;
+  std::size_t PixelsAt = 0, Stride = 0;  // PixelsAt within the file once checked
 };
 
 // The fields of the headers, each checked on its own; the sizes against
@@ -129,25 +129,27 @@ void CheckExtent(std::span<const std::uint8_t> file, Layout& layout, const std::
     Refuse(name, "cut short: the file holds " + std::to_string(file.size()) + " of the " + std::to_string(fileSize) +
                      " bytes its header gives");
   const std::size_t tableEnd = layout.TableAt + layout.TableColors * layout.EntrySize;
-  layout.PixelsAt = U32(file, 10);
-  if (layout.PixelsAt < tableEnd)
-    Refuse(name, "its pixels start at byte " + std::to_string(layout.PixelsAt) + ", inside its " +
+  const std::uint32_t pixelsAt = U32(file, 10);
+  if (pixelsAt < tableEnd)
+    Refuse(name, "its pixels start at byte " + std::to_string(pixelsAt) + ", inside its " +
                      (layout.TableColors ? "color table" : "header"));
-  // Each row is padded to a multiple of 4 bytes.
+  // Each row is padded to a multiple of 4 bytes. In 64 bits, which no
+  // field can overflow, where a size_t may have 32.
   layout.Stride = (static_cast<std::size_t>(layout.Width) * layout.Bits + 31) / 32 * 4;
-  const std::size_t imageSize = layout.HeaderSize == CoreHeaderSize ? 0 : U32(file, 34);
-  const std::size_t pixelsEnd =
-      layout.PixelsAt + std::max(layout.Stride * static_cast<std::size_t>(layout.Height), imageSize);
+  const std::uint64_t imageSize = layout.HeaderSize == CoreHeaderSize ? 0 : U32(file, 34);
+  const std::uint64_t pixelsEnd =
+      pixelsAt + std::max(std::uint64_t{layout.Stride} * static_cast<std::uint64_t>(layout.Height), imageSize);
   if (pixelsEnd > file.size())
     Refuse(name, "cut short: its pixels end at byte " + std::to_string(pixelsEnd) + ", the file holds " +
                      std::to_string(file.size()));
+  layout.PixelsAt = pixelsAt;
 }
 
 // Whether the headers are those that spr2bmp writes for the picture's
 // size. Its pixels are then read as they lie, and their fourth byte, which
 // the tool writes as 0, is not alpha.
 bool IsOwnHeader(std::span<const std::uint8_t> file, const Layout& layout) {
-  if (layout.Width < 1 || layout.Height < 1) return false;
+  if (layout.HeaderSize != 40 || layout.Width < 1 || layout.Height < 1) return false;
   const BmpHeader own = EncodeBmpHeader(static_cast<int>(layout.Width), static_cast<int>(layout.Height));
   return std::equal(own.begin(), own.end(), file.begin());
 }
