@@ -1,17 +1,31 @@
-// Decodes arbitrary bytes as a picture file and packs it into a frame
-// block over fixed palettes, with and without taking the nearest colors,
-// checking what bmp2spr relies on: a picture is refused, or larger than a
-// canvas, or decoded whole at most 255 x 255; and its block is the smallest rectangle of its
-// pixels that are not background.
+// Takes arbitrary bytes through every path of a picture in bmp2spr: decoded
+// twice (the pictures that spr2bmp writes read as they lie, any other by the
+// decoder), packed into a frame over fixed palettes with and without taking
+// the nearest colors, then put twice into a sprite file in memory by the
+// sprite file's encoder, which spr2bmp's reader and renderer read back. It
+// checks what bmp2spr relies on:
+// - one input always gives one outcome: the same failure, or the same
+//   pixels whatever the decoder's buffer held before, which is how a read of
+//   a byte that the decoder never wrote shows without MemorySanitizer;
+// - a picture is refused, larger than a canvas, or read whole at most
+//   255 x 255;
+// - its block is the smallest rectangle of its pixels that are not
+//   background, stored once for both frames;
+// - the sprite file paints every pixel as the picture had it.
 
 #include <array>
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <vector>
 
+#include "input/palette.h"
+#include "input/sprite.h"
+#include "output/render.h"
 #include "pack/color_index.h"
 #include "pack/frame_block.h"
 #include "pack/read_picture.h"
+#include "pack/sprite_encoder.h"
 #include "platform/errors.h"
 
 namespace {
@@ -20,15 +34,63 @@ void Require(bool holds) {
   if (!holds) std::abort();
 }
 
-// Colors 1 to 255 spread over the cube, some of them twice.
-const ColorIndex& Colors() {
-  static const ColorIndex colors = [] {
-    std::array<TColor, 256> table{};
-    for (std::uint32_t k = 1; k < 256; ++k) table[k] = (k * 0x2F1B37u) & 0xFCFCFC;
-    table[200] = table[100];
-    return ColorIndex(table);
+// Colors 1 to 255 spread over the cube, some of them twice; 0 paints the
+// background, as in the tool.
+const std::array<TColor, 256>& Table() {
+  static const std::array<TColor, 256> table = [] {
+    std::array<TColor, 256> colors{};
+    for (std::uint32_t k = 1; k < 256; ++k) colors[k] = (k * 0x2F1B37u) & 0xFCFCFC;
+    colors[200] = colors[100];
+    MakeIndexZeroSeeThrough(colors);
+    return colors;
   }();
+  return table;
+}
+
+const ColorIndex& Colors() {
+  static const ColorIndex colors(Table());
   return colors;
+}
+
+// What a decode gave: its failure, or its size and pixels.
+struct Outcome {
+  std::string Failure;
+  int Width = 0, Height = 0;
+  bool AsWritten = false;
+  std::vector<std::uint32_t> Pixels;  // from the top left, 0xAABBGGRR, alpha 0 or 0xFF
+  bool operator==(const Outcome&) const = default;
+};
+
+// The color of pixel (x, y), 0x00BBGGRR, and whether it is background.
+TColor ColorAt(const DecodedPicture& picture, int x, int y, bool& background) {
+  const std::uint8_t* pixel = picture.Top + y * picture.Stride + 4 * x;
+  const TColor color = picture.AsWritten ? ToColor(pixel[0] | pixel[1] << 8 | pixel[2] << 16)
+                                         : pixel[0] | pixel[1] << 8 | pixel[2] << 16;
+  background = (!picture.AsWritten && pixel[3] == 0) || color == clFuchsia;
+  return color;
+}
+
+Outcome Decode(const std::uint8_t* data, std::size_t size, DecodedPicture& picture) {
+  Outcome outcome;
+  try {
+    DecodePicture({data, size}, "fuzz.bmp", picture);
+  } catch (const Exception& failure) {
+    outcome.Failure = failure.Message;
+    return outcome;
+  }
+  outcome.Width = picture.Width;
+  outcome.Height = picture.Height;
+  outcome.AsWritten = picture.AsWritten;
+  if (picture.Width > 255 || picture.Height > 255) return outcome;
+  for (int y = 0; y < picture.Height; ++y)
+    for (int x = 0; x < picture.Width; ++x) {
+      bool background;
+      const TColor color = ColorAt(picture, x, y, background);
+      const std::uint8_t* pixel = picture.Top + y * picture.Stride + 4 * x;
+      Require(picture.AsWritten || pixel[3] == 0 || pixel[3] == 255);
+      outcome.Pixels.push_back(color | (picture.AsWritten || pixel[3] ? 0xFF000000 : 0));
+    }
+  return outcome;
 }
 
 bool RowHasPixel(const PackedFrame& packed, int row) {
@@ -43,40 +105,81 @@ bool ColumnHasPixel(const PackedFrame& packed, int column) {
   return false;
 }
 
+void CheckBlock(const DecodedPicture& picture, const PackedFrame& packed, bool nearest) {
+  const FrameEntry& entry = packed.Entry;
+  Require(packed.Width == picture.Width && packed.Height == picture.Height);
+  Require(packed.Block.size() == std::size_t{entry.Columns} * entry.Rows);
+  Require(entry.Left + entry.Columns <= picture.Width && entry.Top + entry.Rows <= picture.Height);
+  Require(!nearest || !packed.Stray);
+  if (packed.Block.empty()) {
+    Require(entry.Left == 0 && entry.Top == 0 && entry.Columns == 0 && entry.Rows == 0);
+    return;
+  }
+  Require(RowHasPixel(packed, 0) && RowHasPixel(packed, entry.Rows - 1));
+  Require(ColumnHasPixel(packed, 0) && ColumnHasPixel(packed, entry.Columns - 1));
+}
+
+// The frame as two frames of a sprite file made in memory, read back and
+// painted as spr2bmp paints them.
+void CheckSpriteFile(const DecodedPicture& picture, const PackedFrame& packed, bool nearest) {
+  const auto width = static_cast<std::uint8_t>(picture.Width), height = static_cast<std::uint8_t>(picture.Height);
+  SpriteEncoder encoder(2);
+  std::vector<std::uint8_t> blocks;
+  encoder.Add(0, packed, blocks);
+  encoder.Add(1, packed, blocks);
+  Require(blocks == packed.Block);
+  const auto directory = encoder.Directory(width, height);
+  std::vector<std::uint8_t> file(directory.begin(), directory.end());
+  file.insert(file.end(), blocks.begin(), blocks.end());
+
+  TMemoryStream sprite(file);
+  Require(ReadHeader(sprite) == SpriteHeader{2, width, height});
+  const std::vector<FrameEntry> records = ReadDirectory(sprite, 2);
+  Require(records[0] == records[1]);
+  if (!packed.Block.empty()) {
+    const FrameEntry& entry = packed.Entry;
+    Require(records[0] == FrameEntry{entry.Left, entry.Top, entry.Columns, entry.Rows, 4 + 2 * 8});
+  }
+  if (width == 0 || height == 0) return;
+  TBitmap canvas;
+  canvas.Canvas.Brush.Color = BackgroundColor;
+  RenderFrame(canvas, records[0], width, height, Table(), sprite);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      bool background;
+      const TColor color = ColorAt(picture, x, y, background);
+      std::uint8_t index = background ? 0 : Colors().Find(color);
+      if (index == 0 && !background && nearest) index = Colors().Nearest(color);
+      Require(index != 0 || background);
+      Require(canvas.Pixel(x, y) == Table()[index]);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > MaxPictureFile) return 0;
-  DecodedPicture picture;
+  DecodedPicture picture, again;
+  // The second decode finds the buffer full of what no picture would give.
+  again.Pixels.assign(4 * 255 * 255, 0xA5);
+  Outcome outcome;
   try {
-    DecodePicture({data, size}, "fuzz.bmp", picture);
-  } catch (const Exception&) {
-    return 0;
+    outcome = Decode(data, size, picture);
+    Require(Decode(data, size, again) == outcome);
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  if (!picture.Top) {
-    Require(size == 0 ? picture.Width == 0 && picture.Height == 0 : picture.Width > 255 || picture.Height > 255);
-    return 0;
-  }
-  // A BMP file may hold no columns or no rows, a picture of no pixels.
-  Require(picture.Width >= 0 && picture.Width <= 255 && picture.Height >= 0 && picture.Height <= 255);
+  if (!outcome.Failure.empty()) return 0;
+  if (size == 0) Require(picture.Width == 0 && picture.Height == 0);
+  if (picture.Width > 255 || picture.Height > 255) return 0;
 
   std::vector<std::uint8_t> indices;
   for (const bool nearest : {false, true}) {
     PackedFrame packed;
     PackPicture(picture, Colors(), nearest, indices, packed);
-    const FrameEntry& entry = packed.Entry;
-    Require(packed.Width == picture.Width && packed.Height == picture.Height);
-    Require(packed.Block.size() == std::size_t{entry.Columns} * entry.Rows);
-    Require(entry.Left + entry.Columns <= picture.Width && entry.Top + entry.Rows <= picture.Height);
-    Require(!nearest || !packed.Stray);
-    if (packed.Block.empty()) {
-      Require(entry.Left == 0 && entry.Top == 0 && entry.Columns == 0 && entry.Rows == 0);
-      continue;
-    }
-    Require(RowHasPixel(packed, 0) && RowHasPixel(packed, entry.Rows - 1));
-    Require(ColumnHasPixel(packed, 0) && ColumnHasPixel(packed, entry.Columns - 1));
+    CheckBlock(picture, packed, nearest);
+    // A stray color ends the run before anything is written.
+    if (!packed.Stray) CheckSpriteFile(picture, packed, nearest);
   }
   return 0;
 }

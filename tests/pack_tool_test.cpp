@@ -153,17 +153,17 @@ TEST(Bmp2spr, ReadsPicturesAsEditorsSaveThem) {
   for (const BmpFormat format :
        {BmpFormat::Rgb24, BmpFormat::Rgb24TopDown, BmpFormat::Rgb32, BmpFormat::Rgba32, BmpFormat::Bitfields32,
         BmpFormat::V4Bitfields32, BmpFormat::V5Rgb24, BmpFormat::V5Bitfields32TopDown, BmpFormat::Indexed8,
-        BmpFormat::Indexed4}) {
+        BmpFormat::Indexed4, BmpFormat::Os2Indexed8, BmpFormat::Os2Indexed4}) {
     SCOPED_TRACE(FormatName(format));
     Workspace folder(Bytes{1, 2, 3});
     WriteFile(folder.Path() / "hero_0.bmp", BmpFile(EditedPicture(HasAlpha(format)), format));
     ExpectSuccess(Bmp2spr(folder.Path()));
     EXPECT_EQ(ReadFile(folder.Path() / "hero.spr"), expected);
   }
-  // With spr2bmp's own header, no resolution given, the fourth byte of each
-  // pixel is still alpha where it is not 0 throughout.
-  Bytes ownHeader = BmpFile(EditedPicture(true), BmpFormat::Rgba32);
-  std::fill(ownHeader.begin() + 38, ownHeader.begin() + 46, 0);
+  // With spr2bmp's own headers the fourth byte is not alpha: one pixel's
+  // 255 leaves the others as they are.
+  Bytes ownHeader = BmpFile(EditedPicture(false), BmpFormat::Rgb32);
+  ownHeader[54 + 4 * 7 + 3] = 255;
   Workspace folder(Bytes{1, 2, 3});
   WriteFile(folder.Path() / "hero_0.bmp", ownHeader);
   ExpectSuccess(Bmp2spr(folder.Path()));
@@ -205,13 +205,20 @@ TEST(Bmp2spr, AFailureLeavesTheSpriteFileAsItWas) {
          WritePictures(f, {0});
          WriteFile(f / "hero_1.bmp", {'h', 'e', 'l', 'l', 'o'});
        },
-       "EPictureFormatError", "Cannot read picture hero_1.bmp: Image not of any known type, or corrupt"},
+       "EPictureFormatError", "Cannot read picture hero_1.bmp: not a BMP file"},
       {"a compressed picture",
        [](const fs::path& f) {
          WritePictures(f, {0});
          WriteFile(f / "hero_1.bmp", BmpFile(EditedPicture(false), BmpFormat::Rle8));
        },
-       "EPictureFormatError", "Cannot read picture hero_1.bmp: BMP type not supported: RLE"},
+       "EPictureFormatError", "Cannot read picture hero_1.bmp: compressed (method 1), which is not read"},
+      {"a picture cut short",
+       [](const fs::path& f) {
+         WritePictures(f, {0});
+         const Bytes whole = PlainPicture(5, 3);
+         WriteFile(f / "hero_1.bmp", Bytes(whole.begin(), whole.end() - 20));
+       },
+       "EPictureFormatError", "Cannot read picture hero_1.bmp: cut short: the file holds 94 of the 114 bytes its header gives"},
       {"a picture file too large to be one",
        [](const fs::path& f) {
          WritePictures(f, {0});

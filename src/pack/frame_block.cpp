@@ -44,8 +44,8 @@ std::array<int, 4> MapPixels(const DecodedPicture& picture, const ColorIndex& co
     for (int x = 0; x < picture.Width; ++x, pixel += 4) {
       std::uint32_t word;
       std::memcpy(&word, pixel, 4);
-      // Little-endian: blue, green, red, 0 read as 0x00RRGGBB; red, green,
-      // blue, alpha as 0xAABBGGRR.
+      // Little-endian: blue, green, red and a byte not read as 0x??RRGGBB;
+      // red, green, blue, alpha as 0xAABBGGRR.
       const TColor color = AsWritten ? ToColor(word) : word & 0xFFFFFF;
       if ((!AsWritten && word >> 24 == 0) || color == clFuchsia) continue;
       std::uint8_t index = colors.Find(color);

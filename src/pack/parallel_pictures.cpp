@@ -52,7 +52,7 @@ struct Packer {
     try {
       if (!File) File = std::make_unique_for_overwrite<std::uint8_t[]>(MaxPictureFile + 1);
       ReadPicture(FrameFileName(SpriteName, static_cast<int>(frame)), {File.get(), MaxPictureFile + 1}, Picture);
-      if (Picture.Top || (Picture.Width == 0 && Picture.Height == 0)) {
+      if (Picture.Width <= 255 && Picture.Height <= 255) {
         PackPicture(Picture, Colors, Nearest, Indices, packed);
       } else {  // larger than a canvas: its size is all there is to tell
         packed.Width = Picture.Width;

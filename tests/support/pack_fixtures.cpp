@@ -36,6 +36,10 @@ Layout LayoutOf(BmpFormat format) {
     case BmpFormat::V5Bitfields32TopDown: return {32, 124, 3, true};
     case BmpFormat::Indexed8: return {8, 40, 0, false};
     case BmpFormat::Indexed4: return {4, 40, 0, false};
+    case BmpFormat::Indexed1: return {1, 40, 0, false};
+    case BmpFormat::Os2Indexed8: return {8, 12, 0, false};
+    case BmpFormat::Os2Indexed4: return {4, 12, 0, false};
+    case BmpFormat::Os2Indexed1: return {1, 12, 0, false};
     case BmpFormat::Rle8: return {8, 40, 1, false};
   }
   throw std::invalid_argument("format");
@@ -57,7 +61,8 @@ bool HasAlpha(BmpFormat format) {
 
 const char* FormatName(BmpFormat format) {
   constexpr const char* names[] = {"Rgb24", "Rgb24TopDown", "Rgb32", "Rgba32", "Bitfields32", "V4Bitfields32",
-                                   "V5Rgb24", "V5Bitfields32TopDown", "Indexed8", "Indexed4", "Rle8"};
+                                   "V5Rgb24", "V5Bitfields32TopDown", "Indexed8", "Indexed4", "Indexed1",
+                                   "Os2Indexed8",  "Os2Indexed4", "Os2Indexed1", "Rle8"};
   return names[static_cast<int>(format)];
 }
 
@@ -69,8 +74,10 @@ Bytes BmpFile(const Image& image, BmpFormat format) {
       if (std::find(table.begin(), table.end(), pixel & 0xFFFFFF) == table.end()) table.push_back(pixel & 0xFFFFFF);
     if (table.size() > (1u << layout.Bits)) throw std::invalid_argument("too many colors for an indexed picture");
   }
+  const bool os2 = layout.HeaderSize == 12;
+  if (os2) table.insert(table.begin(), (1u << layout.Bits) - table.size(), 0x000000);
   const auto indexOf = [&](std::uint32_t pixel) {
-    return static_cast<std::uint8_t>(std::find(table.begin(), table.end(), pixel & 0xFFFFFF) - table.begin());
+    return static_cast<std::uint8_t>(std::find(table.rbegin(), table.rend(), pixel & 0xFFFFFF).base() - table.begin() - 1);
   };
 
   Bytes rows;
@@ -82,11 +89,10 @@ Bytes BmpFile(const Image& image, BmpFormat format) {
       const std::uint8_t red = Channel(pixel, 16), green = Channel(pixel, 8), blue = Channel(pixel, 0);
       if (format == BmpFormat::Rle8) {
         rows.insert(rows.end(), {1, indexOf(pixel)});  // a run of one pixel
-      } else if (layout.Bits == 4) {
-        if (x % 2 == 0)
-          rows.push_back(static_cast<std::uint8_t>(indexOf(pixel) << 4));
-        else
-          rows.back() |= indexOf(pixel);
+      } else if (layout.Bits < 8) {  // the first pixel in the high bits
+        const int perByte = 8 / layout.Bits;
+        if (x % perByte == 0) rows.push_back(0);
+        rows.back() |= static_cast<std::uint8_t>(indexOf(pixel) << (8 - layout.Bits * (x % perByte + 1)));
       } else if (layout.Bits == 8) {
         rows.push_back(indexOf(pixel));
       } else if (layout.Compression == 3) {
@@ -104,20 +110,33 @@ Bytes BmpFile(const Image& image, BmpFormat format) {
   if (format == BmpFormat::Rle8) rows.insert(rows.end(), {0, 1});  // end of the picture
 
   const bool separateMasks = layout.HeaderSize == 40 && layout.Compression == 3;
-  const std::uint32_t offset = 14 + layout.HeaderSize + (separateMasks ? 12 : 0) + 4 * static_cast<std::uint32_t>(table.size());
+  const std::uint32_t entrySize = os2 ? 3 : 4;
+  const std::uint32_t offset =
+      14 + layout.HeaderSize + (separateMasks ? 12 : 0) + entrySize * static_cast<std::uint32_t>(table.size());
   Bytes file{'B', 'M'};
   Put32(file, offset + static_cast<std::uint32_t>(rows.size()));  // file size
   Put32(file, 0);  // reserved
   Put32(file, offset);
   Put32(file, layout.HeaderSize);
+  if (os2) {
+    Put16(file, image.Width);
+    Put16(file, image.Height);
+    Put16(file, 1);  // planes
+    Put16(file, layout.Bits);
+    for (const std::uint32_t color : table) Put32(file, color), file.pop_back();
+    file.insert(file.end(), rows.begin(), rows.end());
+    return file;
+  }
   Put32(file, image.Width);
   Put32(file, static_cast<std::uint32_t>(layout.TopDown ? -image.Height : image.Height));
   Put16(file, 1);  // planes
   Put16(file, layout.Bits);
   Put32(file, layout.Compression);
   Put32(file, static_cast<std::uint32_t>(rows.size()));
-  Put32(file, 2835);  // 72 dpi, as editors write
-  Put32(file, 2835);
+  // 72 dpi, as editors write; spr2bmp gives none.
+  const std::uint32_t resolution = format == BmpFormat::Rgb32 ? 0 : 2835;
+  Put32(file, resolution);
+  Put32(file, resolution);
   Put32(file, static_cast<std::uint32_t>(table.size()));
   Put32(file, 0);  // colors important
   if (separateMasks)

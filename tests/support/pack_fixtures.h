@@ -21,7 +21,7 @@ struct Image {
 enum class BmpFormat {
   Rgb24,  // 40-byte header, bottom-up
   Rgb24TopDown,
-  Rgb32,  // 40-byte header, the fourth byte 0, as spr2bmp writes
+  Rgb32,  // as spr2bmp writes: its 40-byte header, the fourth byte 0
   Rgba32,  // 40-byte header, the fourth byte alpha
   Bitfields32,  // 40-byte header with three masks, red in the low byte
   V4Bitfields32,  // V4 header with four masks, alpha among them
@@ -29,6 +29,12 @@ enum class BmpFormat {
   V5Bitfields32TopDown,
   Indexed8,  // with a color table
   Indexed4,
+  Indexed1,
+  // OS/2's 12-byte header, whose table has every entry the bits tell apart:
+  // the picture's colors come last in it.
+  Os2Indexed8,
+  Os2Indexed4,
+  Os2Indexed1,
   Rle8,  // compressed, which the decoder refuses
 };
 
@@ -36,7 +42,7 @@ enum class BmpFormat {
 bool HasAlpha(BmpFormat format);
 const char* FormatName(BmpFormat format);
 // The image as a BMP file of that format. An indexed format takes at most
-// 256 (or 16) colors.
+// as many colors as its bits tell apart.
 Bytes BmpFile(const Image& image, BmpFormat format);
 
 // A sprite file and its palettes, random from `seed`: odd canvas sizes,
