@@ -123,11 +123,12 @@ Outcome ExpectedOutcome(const Inputs& inputs, const seam::CallMade& call, seam::
   } else if (call.File == inputs.Folder() && call.Kind == Call::FolderNames) {
     if (how == seam::Failure::PartWay) return {"EReadError", "Stream read error"};  // the names are not all there
     return {"EFOpenError", "Cannot open file " + call.File};
-  } else if (call.File == sprite || call.File == std::filesystem::canonical(sprite).string()) {
-    // The sprite file's name, then the new file that replaces what it leads to.
+  } else if (call.File == sprite && call.Kind == Call::LinkTarget) {
+    return success;  // the name itself is then replaced
+  } else {
+    // The new file that replaces what the sprite file's name leads to, under
+    // the name that LinkTarget gives (on Windows in the long form).
     switch (call.Kind) {
-      case Call::LinkTarget:
-        return success;  // the name itself is then replaced
       case Call::CreateReplacement:
         return {"EFCreateError", "Cannot create file " + sprite};
       case Call::WriteAllAt:
