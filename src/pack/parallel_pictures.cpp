@@ -1,7 +1,9 @@
 #include "pack/parallel_pictures.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -22,10 +24,15 @@ namespace {
 // the 16 MiB that a run may take.
 constexpr std::size_t PicturesPerThread = 32;
 constexpr unsigned MostThreads = 10;
-// Pictures packed ahead of their turn, for each thread: enough that the
-// threads seldom wait for the one that writes, few enough that their
-// blocks take little memory.
-constexpr unsigned SlotsPerThread = 4;
+// Pictures packed ahead of their turn, for each thread, before the size of
+// the pictures is known, and at most. The calling thread takes half of
+// them at a time and takes tens of microseconds to wake, in which the
+// threads pack as many small pictures: with fewer slots than that they
+// wait for it, and 20,000 pictures of 32 x 32 took 80 ms instead of 48.
+constexpr unsigned FirstSlotsPerThread = 4, MostSlotsPerThread = 16;
+// What the blocks in the slots may take once the size is known: a slot
+// keeps the room of the largest block it held.
+constexpr std::size_t SlotBlocks = 4 << 20;
 
 unsigned PackingThreads(std::size_t frames) {
   if (frames < 2 * PicturesPerThread) return 1;  // before asking the system for its processors
@@ -62,85 +69,103 @@ struct Packer {
   }
 };
 
-// What the threads share, all of it under Lock but the read-only Packer
-// settings: a ring of slots, frame f going into slot f % size once frame
-// f - size has been taken out. The frames are taken out in batches of half
-// the ring, and a thread is woken only where another waits for what it did,
-// so that the threads seldom call the system to wait or to wake.
+// What the threads share: a ring of slots, frame f going into slot f % size
+// once frame f - Window has been taken out. Frames are handed out, marked
+// packed and given back with atomics alone, so that a thread that neither
+// waits nor is waited for never takes a lock or calls the system. The lock
+// and the condition variables are for waiting only: a thread waits when it
+// is a whole window ahead of the calling thread, and the calling thread for
+// a batch of half the window; each side wakes the other only when it sees
+// it waiting for what it just did. The window is a few slots a thread until
+// the calling thread has seen the size of frame 0's picture, which every
+// picture must have, and then as many as SlotBlocks holds.
 struct Ring {
-  std::mutex Lock;
-  std::condition_variable Filled, Emptied;
-  std::vector<PackedFrame> Slots;
-  std::vector<char> Full;
-  std::size_t Frames;
-  std::size_t Next = 0;  // the next frame for a thread to take
-  std::size_t Taken = 0;  // the frames handed on
-  std::size_t Waiting = 0;  // threads waiting for a slot
-  bool TakerWaits = false;
-  bool Stop = false;
+  static constexpr std::size_t NoFrame = SIZE_MAX;
 
-  // The frames from Taken on that are packed, and whether they make a batch.
-  std::size_t Ready() const {
-    std::size_t ready = 0;
-    while (ready < Slots.size() && Full[(Taken + ready) % Slots.size()]) ++ready;
-    return ready;
+  std::vector<PackedFrame> Slots;
+  // Frame + 1 once the frame is packed into its slot; the slot is then the
+  // calling thread's until Taken has passed the frame.
+  std::unique_ptr<std::atomic<std::size_t>[]> Packed;
+  std::size_t Frames;
+  std::atomic<std::size_t> Next{0};  // the next frame for a thread to take
+  std::atomic<std::size_t> Taken{0};  // the frames handed on, whose slots are free again
+  std::atomic<std::size_t> Window;  // at most Slots.size()
+  std::atomic<bool> Stop{false};
+
+  std::mutex Lock;
+  std::condition_variable Freed, Filled;
+  std::atomic<unsigned> Waiting{0};  // threads waiting for a slot
+  std::atomic<std::size_t> TakerWaitsFor{NoFrame};
+
+  Ring(unsigned threads, std::size_t frames)
+      : Slots(MostSlotsPerThread * threads),
+        Packed(std::make_unique<std::atomic<std::size_t>[]>(Slots.size())),
+        Frames(frames),
+        Window(FirstSlotsPerThread * threads) {}
+
+  bool SlotFree(std::size_t frame) const { return frame < Taken.load() + Window.load(); }
+  bool IsPacked(std::size_t frame) const { return Packed[frame % Slots.size()].load() == frame + 1; }
+
+  // Each waiter says what it waits for before it looks again, and each side
+  // looks whether the other waits after it has done its part, so that one of
+  // the two always sees the other; the lock, taken to wake, keeps a waiter
+  // from missing a wake that comes between its look and its wait.
+  void WaitForSlot(std::size_t frame) {
+    std::unique_lock hold(Lock);
+    ++Waiting;
+    Freed.wait(hold, [&] { return Stop.load() || SlotFree(frame); });
+    --Waiting;
   }
-  bool BatchReady() const { return Ready() >= std::min(Slots.size() / 2, Frames - Taken); }
+
+  void WaitUntilPacked(std::size_t frame) {
+    std::unique_lock hold(Lock);
+    TakerWaitsFor = frame;
+    Filled.wait(hold, [&] { return IsPacked(frame); });
+    TakerWaitsFor = NoFrame;
+  }
 
   void Work(Packer& packer) {
     PackedFrame packed;
-    while (true) {
-      std::size_t frame;
-      {
-        std::unique_lock hold(Lock);
-        while (!Stop && Next < Frames && Next >= Taken + Slots.size()) {
-          ++Waiting;
-          Emptied.wait(hold);
-          --Waiting;
-        }
-        if (Stop || Next == Frames) return;
-        frame = Next++;
-      }
+    for (std::size_t frame; !Stop.load() && (frame = Next++) < Frames;) {
       packer.Pack(frame, packed);
-      bool wake;
-      {
-        const std::lock_guard hold(Lock);
-        std::swap(Slots[frame % Slots.size()], packed);
-        Full[frame % Slots.size()] = 1;
-        wake = TakerWaits && BatchReady();
+      if (!SlotFree(frame)) WaitForSlot(frame);
+      if (Stop.load()) return;
+      std::swap(Slots[frame % Slots.size()], packed);
+      Packed[frame % Slots.size()] = frame + 1;
+      if (TakerWaitsFor.load() == frame) {
+        { const std::lock_guard hold(Lock); }
+        Filled.notify_one();
       }
-      if (wake) Filled.notify_one();
     }
   }
 
-  // Swaps the next batch of frames into `batch`, from frame Taken on;
-  // returns how many.
-  std::size_t TakeOut(std::vector<PackedFrame>& batch) {
-    std::size_t count;
-    bool wake;
-    {
-      std::unique_lock hold(Lock);
-      TakerWaits = true;
-      Filled.wait(hold, [&] { return BatchReady(); });
-      TakerWaits = false;
-      count = Ready();
-      for (std::size_t k = 0; k < count; ++k) {
-        std::swap(Slots[(Taken + k) % Slots.size()], batch[k]);
-        Full[(Taken + k) % Slots.size()] = 0;
+  // Hands frames `from` to `to` - 1 to `take` in order, from their slots, and
+  // then gives their slots back; after frame 0, with the window made as
+  // large as its size allows.
+  void TakeOut(std::size_t from, std::size_t to, TakeFrame take, void* context) {
+    // Waiting for the last first: the threads take frames in order, so the
+    // others are then mostly packed too, and the calling thread wakes once.
+    if (!IsPacked(to - 1)) WaitUntilPacked(to - 1);
+    for (std::size_t frame = from; frame < to; ++frame) {
+      if (!IsPacked(frame)) WaitUntilPacked(frame);
+      PackedFrame& packed = Slots[frame % Slots.size()];
+      if (frame == 0) {
+        const std::size_t pixels = std::max(1, packed.Width) * static_cast<std::size_t>(std::max(1, packed.Height));
+        Window = std::clamp(SlotBlocks / pixels, Window.load(), Slots.size());
       }
-      Taken += count;
-      wake = Waiting > 0;
+      take(context, frame, packed);
     }
-    if (wake) Emptied.notify_all();
-    return count;
+    Taken = to;
+    if (Waiting.load() > 0) {
+      { const std::lock_guard hold(Lock); }
+      Freed.notify_all();
+    }
   }
 
   void Halt() {
-    {
-      const std::lock_guard hold(Lock);
-      Stop = true;
-    }
-    Emptied.notify_all();
+    Stop = true;
+    { const std::lock_guard hold(Lock); }
+    Freed.notify_all();
   }
 };
 
@@ -160,10 +185,7 @@ void PackPicturesInOrder(const std::string& spriteName, std::size_t frames, cons
                          TakeFrame take, void* context) {
   const unsigned threads = PackingThreads(frames);
   if (threads > 1) {
-    Ring ring;
-    ring.Slots.resize(SlotsPerThread * threads);
-    ring.Full.resize(SlotsPerThread * threads);
-    ring.Frames = frames;
+    Ring ring(threads, frames);
     Helpers helpers{ring, {}};
     try {
       for (unsigned k = 0; k < threads; ++k)
@@ -176,10 +198,11 @@ void PackPicturesInOrder(const std::string& spriteName, std::size_t frames, cons
       // out: those started do the work, or this one alone.
     }
     if (!helpers.Threads.empty()) {
-      std::vector<PackedFrame> batch(ring.Slots.size());
       for (std::size_t frame = 0; frame < frames;) {
-        const std::size_t count = ring.TakeOut(batch);
-        for (std::size_t k = 0; k < count; ++k, ++frame) take(context, frame, batch[k]);
+        // Frame 0 alone, so that the window grows before the next batch.
+        const std::size_t to = frame == 0 ? 1 : std::min(frame + ring.Window / 2, frames);
+        ring.TakeOut(frame, to, take, context);
+        frame = to;
       }
       return;
     }
