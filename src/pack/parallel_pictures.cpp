@@ -24,15 +24,20 @@ namespace {
 // the 16 MiB that a run may take.
 constexpr std::size_t PicturesPerThread = 32;
 constexpr unsigned MostThreads = 10;
-// Pictures packed ahead of their turn, for each thread, before the size of
-// the pictures is known, and at most. The calling thread takes half of
-// them at a time and takes tens of microseconds to wake, in which the
-// threads pack as many small pictures: with fewer slots than that they
-// wait for it, and 20,000 pictures of 32 x 32 took 80 ms instead of 48.
-constexpr unsigned FirstSlotsPerThread = 4, MostSlotsPerThread = 16;
-// What the blocks in the slots may take once the size is known: a slot
-// keeps the room of the largest block it held.
+// Pictures packed ahead of their turn, for each thread: at least, and at
+// most. The calling thread takes half of them at a time and takes tens of
+// microseconds to wake, in which the threads pack as many small pictures:
+// with fewer slots than that they wait for it, and 20,000 pictures of
+// 32 x 32 took 80 ms instead of 48.
+constexpr unsigned FewestSlotsPerThread = 4, MostSlotsPerThread = 16;
+// What the blocks in the slots may take, by the size of frame 0's picture,
+// which every picture must have: a slot keeps the room of its largest block.
 constexpr std::size_t SlotBlocks = 4 << 20;
+
+std::size_t RingSlots(unsigned threads, const PackedFrame& first) {
+  const std::size_t pixels = std::max(1, first.Width) * static_cast<std::size_t>(std::max(1, first.Height));
+  return std::clamp<std::size_t>(SlotBlocks / pixels, FewestSlotsPerThread * threads, MostSlotsPerThread * threads);
+}
 
 unsigned PackingThreads(std::size_t frames) {
   if (frames < 2 * PicturesPerThread) return 1;  // before asking the system for its processors
@@ -70,15 +75,13 @@ struct Packer {
 };
 
 // What the threads share: a ring of slots, frame f going into slot f % size
-// once frame f - Window has been taken out. Frames are handed out, marked
+// once frame f - size has been taken out. Frames are handed out, marked
 // packed and given back with atomics alone, so that a thread that neither
 // waits nor is waited for never takes a lock or calls the system. The lock
 // and the condition variables are for waiting only: a thread waits when it
-// is a whole window ahead of the calling thread, and the calling thread for
-// a batch of half the window; each side wakes the other only when it sees
-// it waiting for what it just did. The window is a few slots a thread until
-// the calling thread has seen the size of frame 0's picture, which every
-// picture must have, and then as many as SlotBlocks holds.
+// is a whole ring ahead of the calling thread, and the calling thread for a
+// batch of half the ring; each side wakes the other only when it sees it
+// waiting for what it just did.
 struct Ring {
   static constexpr std::size_t NoFrame = SIZE_MAX;
 
@@ -87,9 +90,8 @@ struct Ring {
   // calling thread's until Taken has passed the frame.
   std::unique_ptr<std::atomic<std::size_t>[]> Packed;
   std::size_t Frames;
-  std::atomic<std::size_t> Next{0};  // the next frame for a thread to take
-  std::atomic<std::size_t> Taken{0};  // the frames handed on, whose slots are free again
-  std::atomic<std::size_t> Window;  // at most Slots.size()
+  std::atomic<std::size_t> Next;  // the next frame for a thread to take
+  std::atomic<std::size_t> Taken;  // the frames handed on, whose slots are free again
   std::atomic<bool> Stop{false};
 
   std::mutex Lock;
@@ -97,13 +99,15 @@ struct Ring {
   std::atomic<unsigned> Waiting{0};  // threads waiting for a slot
   std::atomic<std::size_t> TakerWaitsFor{NoFrame};
 
-  Ring(unsigned threads, std::size_t frames)
-      : Slots(MostSlotsPerThread * threads),
-        Packed(std::make_unique<std::atomic<std::size_t>[]>(Slots.size())),
+  // For the frames from `from` on.
+  Ring(std::size_t slots, std::size_t from, std::size_t frames)
+      : Slots(slots),
+        Packed(std::make_unique<std::atomic<std::size_t>[]>(slots)),
         Frames(frames),
-        Window(FirstSlotsPerThread * threads) {}
+        Next(from),
+        Taken(from) {}
 
-  bool SlotFree(std::size_t frame) const { return frame < Taken.load() + Window.load(); }
+  bool SlotFree(std::size_t frame) const { return frame < Taken.load() + Slots.size(); }
   bool IsPacked(std::size_t frame) const { return Packed[frame % Slots.size()].load() == frame + 1; }
 
   // Each waiter says what it waits for before it looks again, and each side
@@ -140,20 +144,14 @@ struct Ring {
   }
 
   // Hands frames `from` to `to` - 1 to `take` in order, from their slots, and
-  // then gives their slots back; after frame 0, with the window made as
-  // large as its size allows.
+  // then gives their slots back.
   void TakeOut(std::size_t from, std::size_t to, TakeFrame take, void* context) {
     // Waiting for the last first: the threads take frames in order, so the
     // others are then mostly packed too, and the calling thread wakes once.
     if (!IsPacked(to - 1)) WaitUntilPacked(to - 1);
     for (std::size_t frame = from; frame < to; ++frame) {
       if (!IsPacked(frame)) WaitUntilPacked(frame);
-      PackedFrame& packed = Slots[frame % Slots.size()];
-      if (frame == 0) {
-        const std::size_t pixels = std::max(1, packed.Width) * static_cast<std::size_t>(std::max(1, packed.Height));
-        Window = std::clamp(SlotBlocks / pixels, Window.load(), Slots.size());
-      }
-      take(context, frame, packed);
+      take(context, frame, Slots[frame % Slots.size()]);
     }
     Taken = to;
     if (Waiting.load() > 0) {
@@ -184,8 +182,19 @@ struct Helpers {
 void PackPicturesInOrder(const std::string& spriteName, std::size_t frames, const ColorIndex& colors, bool nearest,
                          TakeFrame take, void* context) {
   const unsigned threads = PackingThreads(frames);
+  PackedFrame packed;
+  std::size_t frame = 0;
   if (threads > 1) {
-    Ring ring(threads, frames);
+    // Frame 0 first, on this thread alone: its size tells how many packed
+    // pictures the ring can hold, and a failure of it starts no thread.
+    {
+      Packer first{spriteName, colors, nearest, {}, {}, {}};
+      first.Pack(0, packed);
+    }
+    const std::size_t slots = RingSlots(threads, packed);
+    take(context, 0, packed);
+    frame = 1;
+    Ring ring(slots, frame, frames);
     Helpers helpers{ring, {}};
     try {
       for (unsigned k = 0; k < threads; ++k)
@@ -198,18 +207,13 @@ void PackPicturesInOrder(const std::string& spriteName, std::size_t frames, cons
       // out: those started do the work, or this one alone.
     }
     if (!helpers.Threads.empty()) {
-      for (std::size_t frame = 0; frame < frames;) {
-        // Frame 0 alone, so that the window grows before the next batch.
-        const std::size_t to = frame == 0 ? 1 : std::min(frame + ring.Window / 2, frames);
-        ring.TakeOut(frame, to, take, context);
-        frame = to;
-      }
+      for (const std::size_t batch = ring.Slots.size() / 2; frame < frames; frame += batch)
+        ring.TakeOut(frame, std::min(frame + batch, frames), take, context);
       return;
     }
   }
   Packer packer{spriteName, colors, nearest, {}, {}, {}};
-  PackedFrame packed;
-  for (std::size_t frame = 0; frame < frames; ++frame) {
+  for (; frame < frames; ++frame) {
     packer.Pack(frame, packed);
     take(context, frame, packed);
   }
