@@ -27,9 +27,9 @@ constexpr unsigned MostThreads = 10;
 // Pictures packed ahead of their turn, for each thread: at least, and at
 // most. The calling thread takes half of them at a time and takes tens of
 // microseconds to wake, in which the threads pack as many small pictures:
-// with fewer slots than that they wait for it, and 20,000 pictures of
-// 32 x 32 took 80 ms instead of 48.
-constexpr unsigned FewestSlotsPerThread = 4, MostSlotsPerThread = 16;
+// with few slots they wait for it. 20,000 pictures of 32 x 32 took 80 ms
+// with 4 slots a thread, 48 ms with 16, and less again with 32, 64 and 128.
+constexpr unsigned FewestSlotsPerThread = 4, MostSlotsPerThread = 128;
 // What the blocks in the slots may take, by the size of frame 0's picture,
 // which every picture must have: a slot keeps the room of its largest block.
 constexpr std::size_t SlotBlocks = 4 << 20;
@@ -54,15 +54,20 @@ struct Packer {
   std::unique_ptr<std::uint8_t[]> File;
   DecodedPicture Picture;
   std::vector<std::uint8_t> Indices;
+  // The size of frame 0's picture, where known. A picture of another size
+  // fails on its size alone, so its block is not made: a ring sized by
+  // frame 0's pictures then holds no larger blocks.
+  int FirstWidth = -1, FirstHeight = -1;
 
   void Pack(std::size_t frame, PackedFrame& packed) {
     packed.Failure = nullptr;
     try {
       if (!File) File = std::make_unique_for_overwrite<std::uint8_t[]>(MaxPictureFile + 1);
       ReadPicture(FrameFileName(SpriteName, static_cast<int>(frame)), {File.get(), MaxPictureFile + 1}, Picture);
-      if (Picture.Top || (Picture.Width == 0 && Picture.Height == 0)) {
+      const bool asFirst = FirstWidth < 0 || (Picture.Width == FirstWidth && Picture.Height == FirstHeight);
+      if (asFirst && (Picture.Top || (Picture.Width == 0 && Picture.Height == 0))) {
         PackPicture(Picture, Colors, Nearest, Indices, packed);
-      } else {  // larger than a canvas: its size is all there is to tell
+      } else {  // larger than a canvas, or not as frame 0: its size is all there is to tell
         packed.Width = Picture.Width;
         packed.Height = Picture.Height;
       }
@@ -192,14 +197,15 @@ void PackPicturesInOrder(const std::string& spriteName, std::size_t frames, cons
       first.Pack(0, packed);
     }
     const std::size_t slots = RingSlots(threads, packed);
+    const int width = packed.Width, height = packed.Height;
     take(context, 0, packed);
     frame = 1;
     Ring ring(slots, frame, frames);
     Helpers helpers{ring, {}};
     try {
       for (unsigned k = 0; k < threads; ++k)
-        helpers.Threads.emplace_back([&ring, &spriteName, &colors, nearest] {
-          Packer packer{spriteName, colors, nearest, {}, {}, {}};
+        helpers.Threads.emplace_back([&ring, &spriteName, &colors, nearest, width, height] {
+          Packer packer{spriteName, colors, nearest, {}, {}, {}, width, height};
           ring.Work(packer);
         });
     } catch (const std::exception&) {
