@@ -148,8 +148,9 @@ struct Ring {
     }
   }
 
-  // Hands frames `from` to `to` - 1 to `take` in order, from their slots, and
-  // then gives their slots back.
+  // Hands frames `from` to `to` - 1 to `take` in order, from their slots,
+  // giving each slot back once its frame is taken, and wakes the threads
+  // that wait for one only at the end.
   void TakeOut(std::size_t from, std::size_t to, TakeFrame take, void* context) {
     // Waiting for the last first: the threads take frames in order, so the
     // others are then mostly packed too, and the calling thread wakes once.
@@ -157,8 +158,10 @@ struct Ring {
     for (std::size_t frame = from; frame < to; ++frame) {
       if (!IsPacked(frame)) WaitUntilPacked(frame);
       take(context, frame, Slots[frame % Slots.size()]);
+      // Large blocks take the calling thread long enough to write that the
+      // threads would otherwise wait for the slots of the whole batch.
+      Taken = frame + 1;
     }
-    Taken = to;
     if (Waiting.load() > 0) {
       { const std::lock_guard hold(Lock); }
       Freed.notify_all();
