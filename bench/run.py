@@ -8,7 +8,8 @@ wall time of each, the ratio of spr2bmp's to the best floor's, and the peak
 resident size of each. spr2bmp is timed as a whole process; the floor times
 only its writing. The rerun rows run both again over the pictures of the run
 before, so that every name exists already. With --smoke it makes small
-workloads and only checks that the files agree.
+workloads and only checks that the files agree, and that the sound floor
+below reads the pictures.
 
 The packing rows time bmp2spr on the pictures that spr2bmp wrote of PACKED
 against two floors: the old one only reads every picture whole (with 1 and
