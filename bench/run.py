@@ -8,11 +8,16 @@ wall time of each, the ratio of spr2bmp's to the best floor's, and the peak
 resident size of each. spr2bmp is timed as a whole process; the floor times
 only its writing. The rerun rows run both again over the pictures of the run
 before, so that every name exists already. With --smoke it makes small
-workloads and only checks that the files agree.
+workloads and only checks that the files agree, and that the sound floor
+below reads the pictures.
 
-The packing rows time bmp2spr on the pictures that spr2bmp wrote of PACKED,
-against a floor that only reads every picture whole (with 1 and each of
-FLOOR_THREADS threads) and writes one file of the sprite file's size. They
+The packing rows time bmp2spr on the pictures that spr2bmp wrote of PACKED
+against two floors: the old one only reads every picture whole (with 1 and
+each of FLOOR_THREADS threads) and writes one file of the sprite file's size;
+the sound one (with 1 and each of SOUND_FLOOR_THREADS threads) also lists
+the folder, looks at each picture's name before opening it, and writes the
+file under a new name that it renames over the sprite file, as a packer that
+never opens a pipe and never leaves a half-written sprite file must. They
 first check that spr2bmp gives the same pictures of the sprite file that
 bmp2spr made."""
 
@@ -29,6 +34,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import workloads  # noqa: E402
 
 FLOOR_THREADS = [2, 4, 8]
+SOUND_FLOOR_THREADS = [2, 4, 8, 16]
 RERUN = ["many", "large"]
 PACKED = ["many", "large"]
 
@@ -102,12 +108,17 @@ def measure(name, args, scale, timed):
     return row
 
 
+def against(tool, floors):
+    """The cells of a floor's times: with one thread, at its best, and the
+    ratio of the program's time to the best."""
+    threads, best = min(floors.items(), key=lambda item: item[1])
+    return f"{floors[1]:.3f} | {best:.3f} ({threads} threads) | {tool / best:.3f}"
+
+
 def timings(r):
     """The cells of a row from the program's time on: its time, the floor's
     with one thread and at its best, their ratio, and the peak memory."""
-    threads, best = min(r["floors"].items(), key=lambda item: item[1])
-    return (f"{r['tool']:.3f} | {r['floors'][1]:.3f} | {best:.3f} ({threads} threads) | {r['tool'] / best:.3f} | "
-            f"{r['tool_memory']} / {r['floor_memory']}")
+    return f"{r['tool']:.3f} | {against(r['tool'], r['floors'])} | {r['tool_memory']} / {r['floor_memory']}"
 
 
 def measure_pack(name, args, timed):
@@ -130,10 +141,21 @@ def measure_pack(name, args, timed):
     packed = (pack_dir / sprite.name).stat().st_size
     row = {"name": name, "frames": frames, "bytes": size, "packed": packed, "tool_memory": packer_memory,
            "floor_memory": 0}
+
+    def sound_floor(threads):
+        """Runs the sound floor, which replaces the sprite file as bmp2spr
+        does; returns its time and peak memory."""
+        _, memory, output = run(args.peak_rss, [args.pack_sound_floor, sprite.name, str(packed), str(threads)],
+                                pack_dir)
+        return float(output), memory
+
     if not timed:
+        for threads in [1] + SOUND_FLOOR_THREADS:
+            sound_floor(threads)
         return row
     floor_out = pack_dir / "floor.out"
     tool_times, floor_times = [], {threads: [] for threads in [1] + FLOOR_THREADS}
+    sound_times = {threads: [] for threads in [1] + SOUND_FLOOR_THREADS}
     for _ in range(args.runs):
         wall, memory, _ = run(args.peak_rss, [args.packer, sprite.name] + palettes, pack_dir)
         tool_times.append(wall)
@@ -143,11 +165,15 @@ def measure_pack(name, args, timed):
             _, memory, output = run(args.peak_rss, [args.pack_floor, sprite.name, str(packed), floor_out.name,
                                                     str(threads)], pack_dir)
             times.append(float(output))
+        for threads, times in sound_times.items():
+            wall, memory = sound_floor(threads)
+            times.append(wall)
             if threads == 1:
                 row["floor_memory"] = max(row["floor_memory"], memory)
     floor_out.unlink(missing_ok=True)
     row["tool"] = statistics.median(tool_times)
     row["floors"] = {threads: statistics.median(times) for threads, times in floor_times.items()}
+    row["sound_floors"] = {threads: statistics.median(times) for threads, times in sound_times.items()}
     return row
 
 
@@ -158,11 +184,12 @@ def main():
     parser.add_argument("--peak-rss", required=True, type=Path, help="the launcher that measures memory")
     parser.add_argument("--packer", required=True, type=Path, help="bmp2spr")
     parser.add_argument("--pack-floor", required=True, type=Path)
+    parser.add_argument("--pack-sound-floor", required=True, type=Path)
     parser.add_argument("--work", required=True, type=Path, help="folder for inputs and pictures")
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--smoke", action="store_true")
     args = parser.parse_args()
-    for name in ("tool", "floor", "peak_rss", "packer", "pack_floor", "work"):
+    for name in ("tool", "floor", "peak_rss", "packer", "pack_floor", "pack_sound_floor", "work"):
         setattr(args, name, getattr(args, name).resolve())
 
     scale = 0.01 if args.smoke else 1
@@ -170,7 +197,8 @@ def main():
     packs = {name: measure_pack(name, args, not args.smoke) for name in PACKED}
     if args.smoke:
         print("smoke: spr2bmp and the floor wrote the same files for " + ", ".join(rows) +
-              "; bmp2spr packed the pictures of " + ", ".join(packs) + " into sprite files that give them again")
+              "; bmp2spr packed the pictures of " + ", ".join(packs) + " into sprite files that give them again, "
+              "and the sound floor read them")
         return
     print("| workload | frames | output bytes | spr2bmp (s) | floor, 1 thread (s) | best floor (s) | ratio to best "
           "| peak memory spr2bmp / floor (KiB) |")
@@ -194,11 +222,15 @@ def main():
         a, b = (measured[name]["tool_memory"] for name in pair)
         print(f"| {pair[0]} | {a} | {pair[1]} | {b} | {b - a} |")
     print()
-    print("| packing the pictures of | frames | picture bytes | sprite file bytes | bmp2spr (s) | floor, 1 thread (s) "
-          "| best floor (s) | ratio to best | peak memory bmp2spr / floor (KiB) |")
-    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+    print("| packing the pictures of | frames | picture bytes | sprite file bytes | bmp2spr (s) "
+          "| sound floor, 1 thread (s) | best sound floor (s) | ratio to sound "
+          "| old floor, 1 thread (s) | best old floor (s) | ratio to old "
+          "| peak memory bmp2spr / sound floor (KiB) |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for r in packs.values():
-        print(f"| {r['name']} | {r['frames']} | {r['bytes']} | {r['packed']} | {timings(r)} |")
+        print(f"| {r['name']} | {r['frames']} | {r['bytes']} | {r['packed']} | {r['tool']:.3f} "
+              f"| {against(r['tool'], r['sound_floors'])} | {against(r['tool'], r['floors'])} "
+              f"| {r['tool_memory']} / {r['floor_memory']} |")
 
 
 if __name__ == "__main__":

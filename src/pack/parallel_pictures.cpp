@@ -1,7 +1,9 @@
 #include "pack/parallel_pictures.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -22,10 +24,20 @@ namespace {
 // the 16 MiB that a run may take.
 constexpr std::size_t PicturesPerThread = 32;
 constexpr unsigned MostThreads = 10;
-// Pictures packed ahead of their turn, for each thread: enough that the
-// threads seldom wait for the one that writes, few enough that their
-// blocks take little memory.
-constexpr unsigned SlotsPerThread = 4;
+// Pictures packed ahead of their turn, for each thread: at least, and at
+// most. The calling thread takes half of them at a time and takes tens of
+// microseconds to wake, in which the threads pack as many small pictures:
+// with few slots they wait for it. 20,000 pictures of 32 x 32 took 80 ms
+// with 4 slots a thread, 48 ms with 16, and less again with 32, 64 and 128.
+constexpr unsigned FewestSlotsPerThread = 4, MostSlotsPerThread = 128;
+// What the blocks in the slots may take, by the size of frame 0's picture,
+// which every picture must have: a slot keeps the room of its largest block.
+constexpr std::size_t SlotBlocks = 4 << 20;
+
+std::size_t RingSlots(unsigned threads, const PackedFrame& first) {
+  const std::size_t pixels = std::max(1, first.Width) * static_cast<std::size_t>(std::max(1, first.Height));
+  return std::clamp<std::size_t>(SlotBlocks / pixels, FewestSlotsPerThread * threads, MostSlotsPerThread * threads);
+}
 
 }  // namespace
 
@@ -46,15 +58,20 @@ struct Packer {
   std::unique_ptr<std::uint8_t[]> File;
   DecodedPicture Picture;
   std::vector<std::uint8_t> Indices;
+  // The size of frame 0's picture, where known. A picture of another size
+  // fails on its size alone, so its block is not made: a ring sized by
+  // frame 0's pictures then holds no larger blocks.
+  int FirstWidth = -1, FirstHeight = -1;
 
   void Pack(std::size_t frame, PackedFrame& packed) {
     packed.Failure = nullptr;
     try {
       if (!File) File = std::make_unique_for_overwrite<std::uint8_t[]>(MaxPictureFile + 1);
       ReadPicture(FrameFileName(SpriteName, static_cast<int>(frame)), {File.get(), MaxPictureFile + 1}, Picture);
-      if (Picture.Width <= 255 && Picture.Height <= 255) {
+      const bool asFirst = FirstWidth < 0 || (Picture.Width == FirstWidth && Picture.Height == FirstHeight);
+      if (asFirst && Picture.Width <= 255 && Picture.Height <= 255) {
         PackPicture(Picture, Colors, Nearest, Indices, packed);
-      } else {  // larger than a canvas: its size is all there is to tell
+      } else {  // larger than a canvas, or not as frame 0: its size is all there is to tell
         packed.Width = Picture.Width;
         packed.Height = Picture.Height;
       }
@@ -66,85 +83,99 @@ struct Packer {
   }
 };
 
-// What the threads share, all of it under Lock but the read-only Packer
-// settings: a ring of slots, frame f going into slot f % size once frame
-// f - size has been taken out. The frames are taken out in batches of half
-// the ring, and a thread is woken only where another waits for what it did,
-// so that the threads seldom call the system to wait or to wake.
+// What the threads share: a ring of slots, frame f going into slot f % size
+// once frame f - size has been taken out. Frames are handed out, marked
+// packed and given back with atomics alone, so that a thread that neither
+// waits nor is waited for never takes a lock or calls the system. The lock
+// and the condition variables are for waiting only: a thread waits when it
+// is a whole ring ahead of the calling thread, and the calling thread for a
+// batch of half the ring; each side wakes the other only when it sees it
+// waiting for what it just did.
 struct Ring {
-  std::mutex Lock;
-  std::condition_variable Filled, Emptied;
-  std::vector<PackedFrame> Slots;
-  std::vector<char> Full;
-  std::size_t Frames;
-  std::size_t Next = 0;  // the next frame for a thread to take
-  std::size_t Taken = 0;  // the frames handed on
-  std::size_t Waiting = 0;  // threads waiting for a slot
-  bool TakerWaits = false;
-  bool Stop = false;
+  static constexpr std::size_t NoFrame = SIZE_MAX;
 
-  // The frames from Taken on that are packed, and whether they make a batch.
-  std::size_t Ready() const {
-    std::size_t ready = 0;
-    while (ready < Slots.size() && Full[(Taken + ready) % Slots.size()]) ++ready;
-    return ready;
+  std::vector<PackedFrame> Slots;
+  // Frame + 1 once the frame is packed into its slot; the slot is then the
+  // calling thread's until Taken has passed the frame.
+  std::unique_ptr<std::atomic<std::size_t>[]> Packed;
+  std::size_t Frames;
+  std::atomic<std::size_t> Next;  // the next frame for a thread to take
+  std::atomic<std::size_t> Taken;  // the frames handed on, whose slots are free again
+  std::atomic<bool> Stop{false};
+
+  std::mutex Lock;
+  std::condition_variable Freed, Filled;
+  std::atomic<unsigned> Waiting{0};  // threads waiting for a slot
+  std::atomic<std::size_t> TakerWaitsFor{NoFrame};
+
+  // For the frames from `from` on.
+  Ring(std::size_t slots, std::size_t from, std::size_t frames)
+      : Slots(slots),
+        Packed(std::make_unique<std::atomic<std::size_t>[]>(slots)),
+        Frames(frames),
+        Next(from),
+        Taken(from) {}
+
+  bool SlotFree(std::size_t frame) const { return frame < Taken.load() + Slots.size(); }
+  bool IsPacked(std::size_t frame) const { return Packed[frame % Slots.size()].load() == frame + 1; }
+
+  // Each waiter says what it waits for before it looks again, and each side
+  // looks whether the other waits after it has done its part, so that one of
+  // the two always sees the other; the lock, taken to wake, keeps a waiter
+  // from missing a wake that comes between its look and its wait.
+  void WaitForSlot(std::size_t frame) {
+    std::unique_lock hold(Lock);
+    ++Waiting;
+    Freed.wait(hold, [&] { return Stop.load() || SlotFree(frame); });
+    --Waiting;
   }
-  bool BatchReady() const { return Ready() >= std::min(Slots.size() / 2, Frames - Taken); }
+
+  void WaitUntilPacked(std::size_t frame) {
+    std::unique_lock hold(Lock);
+    TakerWaitsFor = frame;
+    Filled.wait(hold, [&] { return IsPacked(frame); });
+    TakerWaitsFor = NoFrame;
+  }
 
   void Work(Packer& packer) {
     PackedFrame packed;
-    while (true) {
-      std::size_t frame;
-      {
-        std::unique_lock hold(Lock);
-        while (!Stop && Next < Frames && Next >= Taken + Slots.size()) {
-          ++Waiting;
-          Emptied.wait(hold);
-          --Waiting;
-        }
-        if (Stop || Next == Frames) return;
-        frame = Next++;
-      }
+    for (std::size_t frame; !Stop.load() && (frame = Next++) < Frames;) {
       packer.Pack(frame, packed);
-      bool wake;
-      {
-        const std::lock_guard hold(Lock);
-        std::swap(Slots[frame % Slots.size()], packed);
-        Full[frame % Slots.size()] = 1;
-        wake = TakerWaits && BatchReady();
+      if (!SlotFree(frame)) WaitForSlot(frame);
+      if (Stop.load()) return;
+      std::swap(Slots[frame % Slots.size()], packed);
+      Packed[frame % Slots.size()] = frame + 1;
+      if (TakerWaitsFor.load() == frame) {
+        { const std::lock_guard hold(Lock); }
+        Filled.notify_one();
       }
-      if (wake) Filled.notify_one();
     }
   }
 
-  // Swaps the next batch of frames into `batch`, from frame Taken on;
-  // returns how many.
-  std::size_t TakeOut(std::vector<PackedFrame>& batch) {
-    std::size_t count;
-    bool wake;
-    {
-      std::unique_lock hold(Lock);
-      TakerWaits = true;
-      Filled.wait(hold, [&] { return BatchReady(); });
-      TakerWaits = false;
-      count = Ready();
-      for (std::size_t k = 0; k < count; ++k) {
-        std::swap(Slots[(Taken + k) % Slots.size()], batch[k]);
-        Full[(Taken + k) % Slots.size()] = 0;
-      }
-      Taken += count;
-      wake = Waiting > 0;
+  // Hands frames `from` to `to` - 1 to `take` in order, from their slots,
+  // giving each slot back once its frame is taken, and wakes the threads
+  // that wait for one only at the end.
+  void TakeOut(std::size_t from, std::size_t to, TakeFrame take, void* context) {
+    // Waiting for the last first: the threads take frames in order, so the
+    // others are then mostly packed too, and the calling thread wakes once.
+    if (!IsPacked(to - 1)) WaitUntilPacked(to - 1);
+    for (std::size_t frame = from; frame < to; ++frame) {
+      if (!IsPacked(frame)) WaitUntilPacked(frame);
+      take(context, frame, Slots[frame % Slots.size()]);
+      // Large blocks take the calling thread long enough to write that the
+      // threads would otherwise wait for the slots of the whole batch.
+      Taken = frame + 1;
     }
-    if (wake) Emptied.notify_all();
-    return count;
+    if (Waiting.load() > 0) {
+      { const std::lock_guard hold(Lock); }
+      Freed.notify_all();
+    }
   }
 
   void Halt() {
-    {
-      const std::lock_guard hold(Lock);
-      Stop = true;
-    }
-    Emptied.notify_all();
+    Stop = true;
+    { const std::lock_guard hold(Lock); }
+    Freed.notify_all();
   }
 };
 
@@ -163,16 +194,25 @@ struct Helpers {
 void PackPicturesInOrder(const std::string& spriteName, std::size_t frames, const ColorIndex& colors, bool nearest,
                          TakeFrame take, void* context) {
   const unsigned threads = PackingThreads(frames);
+  PackedFrame packed;
+  std::size_t frame = 0;
   if (threads > 1) {
-    Ring ring;
-    ring.Slots.resize(SlotsPerThread * threads);
-    ring.Full.resize(SlotsPerThread * threads);
-    ring.Frames = frames;
+    // Frame 0 first, on this thread alone: its size tells how many packed
+    // pictures the ring can hold, and a failure of it starts no thread.
+    {
+      Packer first{spriteName, colors, nearest, {}, {}, {}};
+      first.Pack(0, packed);
+    }
+    const std::size_t slots = RingSlots(threads, packed);
+    const int width = packed.Width, height = packed.Height;
+    take(context, 0, packed);
+    frame = 1;
+    Ring ring(slots, frame, frames);
     Helpers helpers{ring, {}};
     try {
       for (unsigned k = 0; k < threads; ++k)
-        helpers.Threads.emplace_back([&ring, &spriteName, &colors, nearest] {
-          Packer packer{spriteName, colors, nearest, {}, {}, {}};
+        helpers.Threads.emplace_back([&ring, &spriteName, &colors, nearest, width, height] {
+          Packer packer{spriteName, colors, nearest, {}, {}, {}, width, height};
           ring.Work(packer);
         });
     } catch (const std::exception&) {
@@ -180,17 +220,13 @@ void PackPicturesInOrder(const std::string& spriteName, std::size_t frames, cons
       // out: those started do the work, or this one alone.
     }
     if (!helpers.Threads.empty()) {
-      std::vector<PackedFrame> batch(ring.Slots.size());
-      for (std::size_t frame = 0; frame < frames;) {
-        const std::size_t count = ring.TakeOut(batch);
-        for (std::size_t k = 0; k < count; ++k, ++frame) take(context, frame, batch[k]);
-      }
+      for (const std::size_t batch = ring.Slots.size() / 2; frame < frames; frame += batch)
+        ring.TakeOut(frame, std::min(frame + batch, frames), take, context);
       return;
     }
   }
   Packer packer{spriteName, colors, nearest, {}, {}, {}};
-  PackedFrame packed;
-  for (std::size_t frame = 0; frame < frames; ++frame) {
+  for (; frame < frames; ++frame) {
     packer.Pack(frame, packed);
     take(context, frame, packed);
   }

@@ -16,7 +16,8 @@ unsigned PackingThreads(std::size_t frames);
 // Reads and packs the pictures of frames 0 to frames - 1 of the sprite file,
 // with as many threads as the work is worth, and hands each to `take` in
 // frame order on the calling thread, a picture that could not be read
-// with its Failure. The threads run ahead of `take` by at most four
-// pictures each. When `take` raises, the threads stop, and it goes on up.
+// with its Failure. The threads run ahead of `take` by as many pictures
+// as 4 MiB holds, at least 4 and at most 128 each.
+// When `take` raises, the threads stop, and it goes on up.
 void PackPicturesInOrder(const std::string& spriteName, std::size_t frames, const ColorIndex& colors, bool nearest,
                          TakeFrame take, void* context);
