@@ -7,10 +7,10 @@
 #include <array>
 #include <cstdlib>
 
-#include "input/palette.h"
-#include "input/sprite.h"
-#include "output/bmp.h"
-#include "output/render.h"
+#include "sprite/palette.h"
+#include "sprite/sprite.h"
+#include "bmp/encode.h"
+#include "spr2bmp/render.h"
 
 namespace {
 

@@ -19,14 +19,14 @@
 #include <string>
 #include <vector>
 
-#include "input/palette.h"
-#include "input/sprite.h"
-#include "output/render.h"
-#include "pack/color_index.h"
-#include "pack/frame_block.h"
-#include "pack/read_picture.h"
-#include "pack/sprite_encoder.h"
-#include "platform/errors.h"
+#include "sprite/palette.h"
+#include "sprite/sprite.h"
+#include "spr2bmp/render.h"
+#include "bmp2spr/color_index.h"
+#include "bmp2spr/frame_block.h"
+#include "bmp2spr/read_picture.h"
+#include "bmp2spr/sprite_encoder.h"
+#include "base/errors.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "output/bmp.h"
+#include "bmp/encode.h"
 
 #include <gtest/gtest.h>
 

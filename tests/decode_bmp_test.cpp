@@ -6,8 +6,8 @@
 #include <climits>
 #include <string>
 
-#include "pack/pack_errors.h"
-#include "pack/read_picture.h"
+#include "base/errors.h"
+#include "bmp2spr/read_picture.h"
 #include "support/pack_fixtures.h"
 
 namespace {

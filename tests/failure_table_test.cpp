@@ -2,7 +2,7 @@
 // failures, both manual pages and the page's sentences name every kind that
 // their program meets, and no other; the README gives every message.
 
-#include "platform/failure_table.h"
+#include "base/failure_table.h"
 
 #include <gtest/gtest.h>
 

@@ -24,9 +24,9 @@
 #include <functional>
 #include <iostream>
 
-#include "platform/bitmap.h"
-#include "platform/program.h"
-#include "run/extract_frames.h"
+#include "base/bitmap.h"
+#include "base/program.h"
+#include "spr2bmp/extract_frames.h"
 #include "support/allocation_faults.h"
 #include "support/expect_report.h"
 #include "support/fail_in_turn.h"

@@ -1,4 +1,4 @@
-#include "platform/windows/file_names.h"
+#include "os/windows/file_names.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "platform/os.h"
+#include "os/os.h"
 #include "support/fixtures.h"
 #include "support/pictures_out_of_order.h"
 

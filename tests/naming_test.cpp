@@ -1,4 +1,4 @@
-#include "output/naming.h"
+#include "sprite/naming.h"
 
 #include <gtest/gtest.h>
 

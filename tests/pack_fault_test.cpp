@@ -15,7 +15,7 @@
 #include <functional>
 #include <iostream>
 
-#include "pack/pack_frames.h"
+#include "bmp2spr/pack_frames.h"
 #include "support/allocation_faults.h"
 #include "support/expect_report.h"
 #include "support/fail_in_turn.h"

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <string>
 
-#include "pack/parallel_pictures.h"
-#include "platform/os.h"
+#include "bmp2spr/parallel_pictures.h"
+#include "os/os.h"
 #include "support/one_processor.h"
 
 namespace {

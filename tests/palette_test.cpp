@@ -1,4 +1,4 @@
-#include "input/palette.h"
+#include "sprite/palette.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/picture_names.h"
+#include "bmp2spr/picture_names.h"
 #include "support/expect_raises.h"
 #include "support/fixtures.h"
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/os.h"
+#include "os/os.h"
 #include "support/fixtures.h"
 
 namespace {

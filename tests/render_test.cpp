@@ -1,4 +1,4 @@
-#include "output/render.h"
+#include "spr2bmp/render.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/program.h"
+#include "base/program.h"
 
 #include <gtest/gtest.h>
 

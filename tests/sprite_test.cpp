@@ -1,4 +1,4 @@
-#include "input/sprite.h"
+#include "sprite/sprite.h"
 
 #include <gtest/gtest.h>
 

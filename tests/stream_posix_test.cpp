@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "platform/stream.h"
+#include "base/stream.h"
 #include "support/expect_raises.h"
 #include "support/fixtures.h"
 

@@ -1,4 +1,4 @@
-#include "platform/temporary_names.h"
+#include "os/temporary_names.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/windows/utf16.h"
+#include "os/windows/utf16.h"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "input/sprite.h"
-#include "output/naming.h"
-#include "platform/errors.h"
-#include "platform/stream.h"
+#include "sprite/sprite.h"
+#include "sprite/naming.h"
+#include "base/errors.h"
+#include "base/stream.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/os.h"
-#include "platform/windows/interrupts.h"
+#include "os/os.h"
+#include "os/windows/interrupts.h"
 #include "support/pictures_out_of_order.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/errors.h"
+#include "base/errors.h"
 
 // Runs `call` and checks that it raises a failure of `kind` with `message`.
 template <class Call>

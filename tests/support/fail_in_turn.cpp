@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/program.h"
+#include "base/program.h"
 #include "support/allocation_faults.h"
 #include "support/expect_report.h"
 

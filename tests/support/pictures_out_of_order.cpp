@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/os.h"
+#include "os/os.h"
 
 bool LeavePicturesOutOfOrder(const std::string& prefix) {
   static const std::uint8_t header[54] = {'B', 'M'}, old[3] = {'o', 'l', 'd'};

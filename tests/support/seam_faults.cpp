@@ -5,7 +5,7 @@
 #include <optional>
 #include <thread>
 
-#include "platform/os.h"
+#include "os/os.h"
 
 #ifndef OS_SEAM_FAULTS
 #error "the seam's faults wrap the backend of a build with OS_SEAM_FAULTS"

@@ -1,5 +1,5 @@
 #pragma once
-// Fails one call of the seam to the system (platform/os.h), the Nth, as the
+// Fails one call of the seam to the system (os/os.h), the Nth, as the
 // backend itself reports a failure of that call.
 //
 // The fault tests link the tool's code built with OS_SEAM_FAULTS, where the

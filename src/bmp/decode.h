@@ -1,0 +1,37 @@
+#pragma once
+// BMP pictures decoded from memory, strictly, in the forms that editors
+// save (24 and 32 bits with or without bit fields, 8, 4 and 1 bits with a
+// color table, OS/2's 12-byte header, Windows' 40-byte, V4 and V5 headers,
+// bottom-up and top-down; nothing compressed).
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+// The largest picture file read: 255 x 255 pixels of 32 bits take 260 KB,
+// so a larger file is not a picture of a sprite file's size.
+inline constexpr std::size_t MaxPictureFile = 1 << 20;
+
+// A picture: its size, and unless it is larger than 255 x 255, its pixels,
+// row y from the top starting at Top + y * Stride. The decoder gives each
+// pixel as red, green, blue and alpha, alpha 0 for background and 255 for
+// any other pixel, whatever the picture's own alpha was; a picture with the
+// headers that spr2bmp writes is read as it lies in the file, each pixel as
+// blue, green, red and a fourth byte that is not read, from the bottom row
+// up.
+struct DecodedPicture {
+  int Width = 0;
+  int Height = 0;
+  const std::uint8_t* Top = nullptr;
+  std::ptrdiff_t Stride = 0;
+  bool AsWritten = false;
+  std::vector<std::uint8_t> Pixels;  // what the decoder made, kept for the next picture
+};
+
+// Decodes the bytes of the picture file `name`, which the picture may point
+// into; no bytes give a picture of 0 x 0. Refuses with EPictureFormatError,
+// which gives the reason, what is not a whole uncompressed BMP file of a
+// form above, or holds a color index past its table. EOutOfMemory.
+void DecodePicture(std::span<const std::uint8_t> file, const std::string& name, DecodedPicture& picture);

@@ -1,0 +1,38 @@
+#pragma once
+// From the colors of a picture back to the indices of a frame block.
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "base/bitmap.h"
+
+// The colors that spr2bmp paints: entries 1 to 255 of the color table, each
+// by its low 24 bits. Built once, before any picture is read, and only read
+// afterwards, by every thread.
+class ColorIndex {
+ public:
+  explicit ColorIndex(std::span<const TColor, 256> colors);
+
+  // The lowest entry 1-255 that paints `color` (0x00BBGGRR), or 0 if none
+  // does. Inline, as it is asked for every pixel; few slots are taken, so
+  // the first slot looked at is nearly always the one.
+  std::uint8_t Find(TColor color) const {
+    for (std::size_t slot = SlotOf(color);; slot = (slot + 1) % Slots.size()) {
+      if ((Slots[slot] & 0xFFFFFF) == color && Slots[slot] != 0) return static_cast<std::uint8_t>(Slots[slot] >> 24);
+      if (Slots[slot] == 0) return 0;
+    }
+  }
+  // The entry 1-255, other than those that paint fuchsia, at the least
+  // squared distance over red, green and blue, the lowest of those at the
+  // same distance; 0 if every entry paints fuchsia.
+  std::uint8_t Nearest(TColor color) const;
+
+ private:
+  // Open addressing by the color: each slot holds a color with its entry
+  // in the top byte, or 0 where it is free (no entry is 0).
+  static constexpr int SlotBits = 12;
+  static std::size_t SlotOf(TColor color) { return (color * 0x9E3779B1u) >> (32 - SlotBits); }
+  std::array<std::uint32_t, 1 << SlotBits> Slots{};
+  std::array<TColor, 256> Colors{};
+};

@@ -1,0 +1,71 @@
+#include "bmp2spr/pack_frames.h"
+
+#include <cstdio>
+#include <string>
+
+#include "sprite/palette.h"
+#include "sprite/naming.h"
+#include "bmp2spr/color_index.h"
+#include "base/errors.h"
+#include "bmp2spr/parallel_pictures.h"
+#include "bmp2spr/picture_names.h"
+#include "bmp2spr/sprite_writer.h"
+#include "os/os.h"
+#include "base/program.h"
+#include "base/text.h"
+
+namespace {
+
+constexpr int MaxCanvas = 255;
+
+// The checks of each picture in frame order, and the writing of its block.
+struct Run {
+  const std::string& SpriteName;
+  SpriteWriter& Writer;
+  PackedFrame First;  // the size of frame 0, which every picture must have
+  std::size_t Nearest = 0, NearestPictures = 0;
+
+  void Take(std::size_t frame, PackedFrame& packed) {
+    if (packed.Failure) std::rethrow_exception(packed.Failure);
+    const auto name = [&] { return FrameFileName(SpriteName, static_cast<int>(frame)); };
+    if (frame == 0) {
+      if (packed.Width > MaxCanvas || packed.Height > MaxCanvas)
+        throw EPictureSizeError(name(), packed.Width, packed.Height, RaiseSite());
+      First.Width = packed.Width;
+      First.Height = packed.Height;
+    } else if (packed.Width != First.Width || packed.Height != First.Height) {
+      throw EPictureSizeError(name(), packed.Width, packed.Height, FrameFileName(SpriteName, 0), First.Width,
+                              First.Height, RaiseSite());
+    }
+    if (packed.Stray) {
+      char color[7];
+      std::snprintf(color, sizeof color, "%02X%02X%02X", packed.Stray->Color & 0xFF, packed.Stray->Color >> 8 & 0xFF,
+                    packed.Stray->Color >> 16 & 0xFF);
+      throw EPictureColorError(color, packed.Stray->X, packed.Stray->Y, name(), RaiseSite());
+    }
+    Nearest += packed.Nearest;
+    NearestPictures += packed.Nearest != 0;
+    Writer.Add(frame, packed);
+  }
+};
+
+}  // namespace
+
+void PackFrames(bool nearest) {
+  LoadPalettes();
+  MakeIndexZeroSeeThrough(ColorTable);
+  const ColorIndex colors(ColorTable);
+
+  const std::string spriteName = ParamStr(1);
+  const auto frames = static_cast<std::size_t>(CountPictures(spriteName));
+  SpriteWriter writer(spriteName, frames);
+  Run run{spriteName, writer, {}};
+  PackPicturesInOrder(
+      spriteName, frames, colors, nearest,
+      [](void* context, std::size_t frame, PackedFrame& packed) { static_cast<Run*>(context)->Take(frame, packed); },
+      &run);
+  writer.Finish(static_cast<std::uint8_t>(run.First.Width), static_cast<std::uint8_t>(run.First.Height));
+  if (nearest)
+    os::WriteStderrLine("bmp2spr: nearest palette colors given to " + std::to_string(run.Nearest) + " pixels in " +
+                        std::to_string(run.NearestPictures) + " of " + std::to_string(frames) + " pictures");
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "bmp2spr/color_index.h"
+#include "bmp2spr/frame_block.h"
+
+// Receives the packed pictures in frame order, on the calling thread.
+using TakeFrame = void (*)(void* context, std::size_t frame, PackedFrame& packed);
+
+// The number of threads that read and pack the pictures of `frames`
+// frames, the calling one included.
+unsigned PackingThreads(std::size_t frames);
+
+// Reads and packs the pictures of frames 0 to frames - 1 of the sprite file,
+// with as many threads as the work is worth, and hands each to `take` in
+// frame order on the calling thread, a picture that could not be read
+// with its Failure. The threads run ahead of `take` by as many pictures
+// as 4 MiB holds, at least 4 and at most 128 each.
+// When `take` raises, the threads stop, and it goes on up.
+void PackPicturesInOrder(const std::string& spriteName, std::size_t frames, const ColorIndex& colors, bool nearest,
+                         TakeFrame take, void* context);

@@ -1,0 +1,44 @@
+#include "os/windows/interrupts.h"
+
+#include "os/windows/open_files.h"
+
+namespace os::interrupts {
+
+namespace {
+
+// Never destroyed: the console's thread may hold it while the process exits.
+std::shared_mutex& Gate() {
+  static std::shared_mutex& gate = *new std::shared_mutex;
+  return gate;
+}
+
+}  // namespace
+
+void Watch() { ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+
+std::shared_lock<std::shared_mutex> HoldOff() { return std::shared_lock(Gate()); }
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      // Held for good: whatever the run's threads go on to do, they create,
+      // write, close or discard nothing more. The files marked for deletion
+      // go as the process ends and the system closes their handles.
+      Gate().lock();
+      open_files::DiscardAll();
+      // Ended here, with the code that Windows gives a process ended by a
+      // console event: Wine's handler would end it with 0, which a script
+      // takes for a success. At once: the run's threads are stopped
+      // where they wait, with nothing of theirs left to finish.
+      ::TerminateProcess(::GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  }
+  return FALSE;
+}
+
+void WaitIfTaken() { const auto hold = HoldOff(); }
+
+}  // namespace os::interrupts

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sprite/sprite.h"
+#include "base/bitmap.h"
+#include "base/stream.h"
+
+// What every picture of a run is made from, read before the first one is
+// written and only read afterwards, so that any thread may share it.
+struct SpriteFrames {
+  SpriteHeader Header;
+  std::vector<FrameEntry> Directory;
+  std::span<const TColor, 256> Colors;
+  std::string Name;  // of the sprite file, which the pictures are named after
+};
+
+// Composes frame `frame` on `canvas`, reading its block through `blocks`,
+// and writes it as the frame's picture, created as `mode` says. The one step
+// of every picture, whichever thread writes it: that is what keeps the
+// pictures of several threads those of a one-by-one run. A picture of
+// fmCreateNew is one of those that the threads write out of frame order,
+// and is numbered by its frame for an interrupt (os::NumberOutOfOrder).
+void WriteFramePicture(const SpriteFrames& sprite, std::size_t frame, TBitmap& canvas, TStream& blocks,
+                       TFileMode mode);

@@ -1,0 +1,29 @@
+#pragma once
+// Palette files: 128 records of three 6-bit levels (red, green, blue), the
+// low file giving colors 0 to 127 and the high file colors 128 to 255.
+
+#include <span>
+
+#include "base/bitmap.h"
+#include "base/stream.h"
+
+inline constexpr int PaletteColors = 128;
+
+// The colors that the bytes of a frame block stand for.
+extern TColor ColorTable[256];
+
+// The background of every picture: the canvas is wiped with it, and index 0,
+// the see-through index, paints it, so that both show as one.
+inline constexpr TColor BackgroundColor = clFuchsia;
+
+// Sets index 0 to BackgroundColor, whatever the low palette says.
+void MakeIndexZeroSeeThrough(std::span<TColor, 256> colors);
+
+// Reads the first 128 records of a palette into `colors`. A level is scaled
+// by 4 and the channels are added, not masked: a level above 63 carries into
+// the next channel.
+void ReadPaletteRecords(TStream& file, std::span<TColor, PaletteColors> colors);
+
+// Fills ColorTable from the palette files named by arguments 2 (low) and 3
+// (high), each closed before the next is opened.
+void LoadPalettes();
