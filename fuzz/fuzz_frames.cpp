@@ -7,10 +7,10 @@
 #include <array>
 #include <cstdlib>
 
-#include "sprite/palette.h"
-#include "sprite/sprite.h"
 #include "bmp/encode.h"
 #include "spr2bmp/render.h"
+#include "sprite/palette.h"
+#include "sprite/sprite.h"
 
 namespace {
 

@@ -19,14 +19,14 @@
 #include <string>
 #include <vector>
 
-#include "sprite/palette.h"
-#include "sprite/sprite.h"
-#include "spr2bmp/render.h"
+#include "base/errors.h"
 #include "bmp2spr/color_index.h"
 #include "bmp2spr/frame_block.h"
 #include "bmp2spr/read_picture.h"
 #include "bmp2spr/sprite_encoder.h"
-#include "base/errors.h"
+#include "spr2bmp/render.h"
+#include "sprite/palette.h"
+#include "sprite/sprite.h"
 
 namespace {
 

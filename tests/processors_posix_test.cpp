@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <string>
 
-#include "spr2bmp/parallel_frames.h"
 #include "os/os.h"
+#include "spr2bmp/parallel_frames.h"
 #include "support/one_processor.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "sprite/sprite.h"
-#include "sprite/naming.h"
 #include "base/errors.h"
 #include "base/stream.h"
+#include "sprite/naming.h"
+#include "sprite/sprite.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <new>
 #include <vector>
 
-#include "os/os.h"
 #include "base/text.h"
+#include "os/os.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "sprite/sprite.h"
 #include "bmp2spr/color_index.h"
 #include "bmp2spr/read_picture.h"
+#include "sprite/sprite.h"
 
 // A pixel whose color no entry paints.
 struct StrayPixel {

@@ -1,6 +1,6 @@
+#include "base/program.h"
 #include "bmp2spr/pack_frames.h"
 #include "os/os.h"
-#include "base/program.h"
 
 namespace {
 

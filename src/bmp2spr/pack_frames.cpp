@@ -3,16 +3,16 @@
 #include <cstdio>
 #include <string>
 
-#include "sprite/palette.h"
-#include "sprite/naming.h"
-#include "bmp2spr/color_index.h"
 #include "base/errors.h"
+#include "base/program.h"
+#include "base/text.h"
+#include "bmp2spr/color_index.h"
 #include "bmp2spr/parallel_pictures.h"
 #include "bmp2spr/picture_names.h"
 #include "bmp2spr/sprite_writer.h"
 #include "os/os.h"
-#include "base/program.h"
-#include "base/text.h"
+#include "sprite/naming.h"
+#include "sprite/palette.h"
 
 namespace {
 

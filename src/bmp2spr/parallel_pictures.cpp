@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "sprite/naming.h"
 #include "base/errors.h"
 #include "os/os.h"
+#include "sprite/naming.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string_view>
 #include <vector>
 
-#include "sprite/naming.h"
 #include "base/errors.h"
-#include "os/os.h"
 #include "base/text.h"
+#include "os/os.h"
+#include "sprite/naming.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "bmp2spr/read_picture.h"
 
 #include "base/errors.h"
-#include "os/os.h"
 #include "base/stream.h"
+#include "os/os.h"
 
 void ReadPicture(const std::string& name, std::span<std::uint8_t> buffer, DecodedPicture& picture) {
   std::size_t size;

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/stream.h"
 #include "bmp2spr/frame_block.h"
 #include "bmp2spr/sprite_encoder.h"
-#include "base/stream.h"
 
 class SpriteWriter {
  public:

@@ -1,7 +1,7 @@
 #include "os/temporary_names.h"
 
-#include "os/os.h"
 #include "base/text.h"
+#include "os/os.h"
 
 void TemporaryName(std::string_view target, int attempt, std::string& name) {
   constexpr std::size_t LongestName = 255;

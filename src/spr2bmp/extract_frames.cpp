@@ -3,11 +3,11 @@
 #include <string>
 #include <utility>
 
-#include "sprite/palette.h"
-#include "sprite/sprite.h"
+#include "base/program.h"
 #include "spr2bmp/frame_picture.h"
 #include "spr2bmp/parallel_frames.h"
-#include "base/program.h"
+#include "sprite/palette.h"
+#include "sprite/sprite.h"
 
 void ExtractFrames() {
   TBitmap canvas;  // every frame written one by one is composed on this canvas

@@ -1,9 +1,9 @@
 #include "spr2bmp/frame_picture.h"
 
 #include "bmp/encode.h"
-#include "sprite/naming.h"
-#include "spr2bmp/render.h"
 #include "os/os.h"
+#include "spr2bmp/render.h"
+#include "sprite/naming.h"
 
 void WriteFramePicture(const SpriteFrames& sprite, std::size_t frame, TBitmap& canvas, TStream& blocks,
                        TFileMode mode) {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "sprite/sprite.h"
 #include "base/bitmap.h"
 #include "base/stream.h"
+#include "sprite/sprite.h"
 
 // What every picture of a run is made from, read before the first one is
 // written and only read afterwards, so that any thread may share it.

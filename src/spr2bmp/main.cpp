@@ -1,5 +1,5 @@
-#include "os/os.h"
 #include "base/program.h"
+#include "os/os.h"
 #include "spr2bmp/extract_frames.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <new>
 #include <thread>
 
-#include "sprite/naming.h"
 #include "base/errors.h"
 #include "os/os.h"
+#include "sprite/naming.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <cstddef>
 
-#include "spr2bmp/frame_picture.h"
 #include "base/bitmap.h"
 #include "base/stream.h"
+#include "spr2bmp/frame_picture.h"
 
 // The number of threads that write the pictures of `frames` frames of the
 // header's canvas, the calling one included.

@@ -2,9 +2,9 @@
 
 #include <span>
 
-#include "sprite/sprite.h"
 #include "base/bitmap.h"
 #include "base/stream.h"
+#include "sprite/sprite.h"
 
 // Composes one frame on the canvas: sizes it to the sprite's canvas, wipes
 // it with the brush, and paints the frame block at (Left, Top) through
