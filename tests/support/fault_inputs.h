@@ -17,10 +17,11 @@ class Inputs {
  public:
   using Files = std::map<std::string, Bytes>;
 
-  // Runs of `body`, the program's work as RunProgram takes it, given the
-  // sprite file hero.spr, whose pictures number `frames`, and the palettes
-  // low.pal and high.pal. `inputs` are the files that a run only reads;
-  // `before` those that it may change, written anew before each run.
+  // Runs of `program`'s work, `body` as RunProgram takes it, given the
+  // sprite file hero.spr and the palettes low.pal and high.pal, over
+  // `frames` pictures. `inputs` are the files that a run only reads, written
+  // for the first run; `before` those that it may change, written anew
+  // before each run.
   Inputs(const char* program, void (*body)(), int frames, Files inputs, Files before);
 
   // The path of file `name` in the folder of the runs.
