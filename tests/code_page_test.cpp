@@ -48,7 +48,7 @@ TEST_F(CodePage932, Bmp2sprFindsThePicturesInAFolderOfSuchAName) {
   const std::vector<std::string> names = {"\x82\xA0\\hero.spr", "\x82\xA0\\low.pal", "\x82\xA0\\high.pal"};
   ASSERT_EQ(RunTool(names, Folder.Path()).ExitCode, 0);
   fs::remove(folder / "hero.spr");
-  const ToolRun run = RunToolCopy(BMP2SPR_PATH, names, Folder.Path());
+  const ToolRun run = RunExecutable(BMP2SPR_PATH, names, Folder.Path());
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Output, "");
   EXPECT_TRUE(fs::exists(folder / "hero.spr"));
@@ -56,7 +56,7 @@ TEST_F(CodePage932, Bmp2sprFindsThePicturesInAFolderOfSuchAName) {
 
 TEST_F(CodePage932, TheModuleIsNamedByCharacters) {
   fs::copy_file(SPR2BMP_PATH, Folder.Path() / L"\u8868.exe");
-  ExpectReport(RunToolCopy(Folder.Path() / L"\u8868.exe", {"a.spr", "nope.pal", "high.pal"}, Folder.Path()),
+  ExpectReport(RunExecutable(Folder.Path() / L"\u8868.exe", {"a.spr", "nope.pal", "high.pal"}, Folder.Path()),
                "EFOpenError", "Cannot open file nope.pal", "\x95\x5C.exe");
 }
 

@@ -11,11 +11,7 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -23,13 +19,14 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <map>
 
 #include "base/bitmap.h"
-#include "base/program.h"
 #include "spr2bmp/extract_frames.h"
 #include "support/allocation_faults.h"
 #include "support/expect_report.h"
 #include "support/fail_in_turn.h"
+#include "support/fault_inputs.h"
 #include "support/fixtures.h"
 #include "support/seam_faults.h"
 #include "support/three_frames.h"
@@ -42,67 +39,42 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The inputs of the runs, the folder in which they run, the pictures that
-// stand in it before each run (none, or those of an earlier run), and the
+// The pictures of an earlier run, frame by frame, as files of the folder.
+Inputs::Files AsPictures(const std::vector<Bytes>& earlier) {
+  Inputs::Files pictures;
+  for (std::size_t frame = 0; frame < earlier.size(); ++frame)
+    pictures[PictureName(static_cast<int>(frame))] = earlier[frame];
+  return pictures;
+}
+
+// The runs of spr2bmp over a sprite file, the pictures that stand in the
+// folder before each run (none, or those of an earlier run), and the
 // pictures of a run without failures.
-class Inputs {
+class ExtractRuns : public Inputs {
  public:
-  Inputs(const Bytes& sprite, std::vector<Bytes> earlier)
-      : Sprite(sprite), Frames(sprite[0] | sprite[1] << 8), Earlier(std::move(earlier)) {
-    Arguments = {"spr2bmp", Name("hero.spr"), Name("low.pal"), Name("high.pal")};
-  }
-
-  // The path of input `name` in the folder of the runs.
-  std::string Name(const std::string& name) const { return (Runs.Path() / name).string(); }
-  std::string Picture(int frame) const { return Name(PictureName(frame)); }
-  int FrameCount() const { return Frames; }
-
-  // A run in an emptied folder holding the inputs and the earlier pictures,
-  // with `arm` called just before it starts and `disarm` just after it ends.
-  ToolRun Run(const std::function<void()>& arm, const std::function<void()>& disarm) const {
-    std::vector<char*> argv = Prepare();
-    return faults::RunInProcess(argv, ExtractFrames, arm, disarm);
-  }
-
-#ifndef _WIN32
-  // The same run in a child process, for one that a signal may end; its
-  // report is not kept.
-  ToolRun RunInChild(const std::function<void()>& arm) const {
-    std::vector<char*> argv = Prepare();
-    const pid_t child = fork();
-    if (child == 0) {
-      const int nowhere = ::open("/dev/null", O_WRONLY);
-      dup2(nowhere, STDOUT_FILENO);
-      const rlimit noCore{0, 0};
-      setrlimit(RLIMIT_CORE, &noCore);
-      arm();
-      _exit(RunProgram(static_cast<int>(Arguments.size()), argv.data(), ExtractFrames));
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) ADD_FAILURE() << "the child did not run";
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", "", 0, WIFSIGNALED(status) ? WTERMSIG(status) : 0};
-  }
-#endif
+  ExtractRuns(const Bytes& sprite, std::vector<Bytes> earlier)
+      : Inputs("spr2bmp", ExtractFrames, sprite[0] | sprite[1] << 8,
+               {{"hero.spr", sprite}, {"low.pal", RampPalette(LowSeed)}, {"high.pal", RampPalette(HighSeed)}},
+               AsPictures(earlier)),
+        Earlier(std::move(earlier)) {}
 
   // Keeps the pictures of the last run as those of a run without failures.
   void KeepPictures() {
     Clean.clear();
-    for (int frame = 0; frame < Frames; ++frame) Clean.push_back(ReadFile(Picture(frame)));
+    for (int frame = 0; frame < FrameCount(); ++frame) Clean.push_back(ReadFile(Picture(frame)));
   }
 
   // Whatever stands in the folder beside the inputs is a whole picture: as a
   // run without failures writes it, or as it was before the run.
   void ExpectOnlyWholePictures() const {
-    std::vector<std::string> names{"hero.spr", "high.pal", "low.pal"};
-    for (int frame = 0; frame < Frames; ++frame) {
+    std::map<std::string, std::vector<Bytes>> pictures;
+    for (int frame = 0; frame < FrameCount(); ++frame) {
       if (!fs::exists(Picture(frame))) continue;
-      names.push_back(PictureName(frame));
-      const Bytes picture = ReadFile(Picture(frame));
-      const bool earlier = static_cast<std::size_t>(frame) < Earlier.size() && picture == Earlier[frame];
-      EXPECT_TRUE(picture == Clean.at(frame) || earlier) << names.back() << " is whole";
+      std::vector<Bytes>& whole = pictures[PictureName(frame)];
+      whole.push_back(Clean.at(frame));
+      if (static_cast<std::size_t>(frame) < Earlier.size()) whole.push_back(Earlier[frame]);
     }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(FolderNames(Runs.Path()), names);
+    ExpectFiles(pictures);
   }
 
   // The pictures of frames before `written` are those of a run without
@@ -110,25 +82,16 @@ class Inputs {
   // `failingKept`, else absent; those after it are as they were; and the
   // folder holds nothing else beside the inputs, unchanged.
   void ExpectPictures(int written, bool failingKept) const {
-    std::vector<std::string> names{"hero.spr", "high.pal", "low.pal"};
-    for (int frame = 0; frame < Frames; ++frame) {
-      const std::string picture = PictureName(frame);
+    std::map<std::string, std::vector<Bytes>> pictures;
+    for (int frame = 0; frame < FrameCount(); ++frame) {
       const bool earlier = static_cast<std::size_t>(frame) < Earlier.size();
       if (frame < written) {
-        names.push_back(picture);
-        if (fs::exists(Picture(frame))) {
-          EXPECT_EQ(ReadFile(Picture(frame)), Clean.at(frame)) << picture;
-        }
+        pictures[PictureName(frame)] = {Clean.at(frame)};
       } else if (earlier && (frame > written || failingKept)) {
-        names.push_back(picture);
-        if (fs::exists(Picture(frame))) {
-          EXPECT_EQ(ReadFile(Picture(frame)), Earlier[frame]) << picture << " as before the run";
-        }
+        pictures[PictureName(frame)] = {Earlier[frame]};
       }
     }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(FolderNames(Runs.Path()), names);
-    EXPECT_EQ(ReadFile(Name("hero.spr")), Sprite);
+    ExpectFiles(pictures);
   }
 
   // After a run that ran out of memory: the pictures before the frame it
@@ -136,27 +99,14 @@ class Inputs {
   // after it are as before.
   void ExpectPicturesOfAnUnfinishedRun() const {
     int written = 0;
-    while (written < Frames && fs::exists(Picture(written)) && ReadFile(Picture(written)) == Clean[written]) ++written;
+    while (written < FrameCount() && fs::exists(Picture(written)) && ReadFile(Picture(written)) == Clean[written])
+      ++written;
     ExpectPictures(written, fs::exists(Picture(written)));
   }
 
  private:
-  // Empties the folder, then puts in it the inputs and the earlier pictures;
-  // the arguments of a run, made before it is armed.
-  std::vector<char*> Prepare() const {
-    fs::remove_all(Runs.Path());
-    fs::create_directories(Runs.Path());
-    WriteInputs(Runs.Path(), Sprite);
-    for (std::size_t frame = 0; frame < Earlier.size(); ++frame) WriteFile(Picture(frame), Earlier[frame]);
-    return faults::ArgumentVector(Arguments);
-  }
-
-  Bytes Sprite;
-  int Frames;
   std::vector<Bytes> Earlier;
-  TempFolder Runs;
   std::vector<Bytes> Clean;
-  std::vector<std::string> Arguments;
 };
 
 // Which of the run's files a call was about.
@@ -271,18 +221,12 @@ Outcome ExpectedOutcome(const Inputs& inputs, const faults::CallMade& call, faul
 // The calls of a run without failures at `Layer`, whose pictures the inputs
 // keep.
 template <class Layer>
-std::vector<typename Layer::CallMade> CleanCalls(Inputs& inputs) {
+std::vector<typename Layer::CallMade> CleanCalls(ExtractRuns& inputs) {
   std::vector<typename Layer::CallMade> calls;
   const ToolRun reference = inputs.Run([] { Layer::Arm(0, {}); }, [&] { calls = Layer::Disarm(); });
   EXPECT_EQ(reference.ExitCode, 0) << reference.Output;
   inputs.KeepPictures();
   return calls;
-}
-
-faults::ArmedRun RunOf(const Inputs& inputs) {
-  return [&inputs](const std::function<void()>& arm, const std::function<void()>& disarm) {
-    return inputs.Run(arm, disarm);
-  };
 }
 
 // The runs whose every call and allocation are failed in turn.
@@ -299,7 +243,7 @@ struct FaultRun {
 template <class Layer>
 std::size_t FailCalls(const FaultRun& run) {
   using CallMade = typename Layer::CallMade;
-  Inputs inputs(run.sprite, run.earlier);
+  ExtractRuns inputs(run.sprite, run.earlier);
   std::vector<CallMade> clean;
   bool helped = false;
   // On a busy machine the other threads may start only once the calling one
@@ -345,7 +289,7 @@ std::size_t FailCalls(const FaultRun& run) {
   const std::vector<std::size_t> numbers =
       run.spread ? faults::SpreadCalls<CallMade>(clean, group, 3) : faults::EveryCall(clean);
   if (run.spread) std::cout << run.what << ": " << numbers.size() << " of its calls failed\n";
-  faults::FailEachCall<Layer>(RunOf(inputs), clean, numbers, expect, unfailed);
+  faults::FailEachCall<Layer>(inputs.Armed(), clean, numbers, expect, unfailed);
   return clean.size();
 }
 
@@ -357,9 +301,9 @@ std::size_t FailCalls(const FaultRun& run) {
 // where the allocation succeeds.
 std::size_t FailEveryAllocation(const FaultRun& run) {
   constexpr std::size_t spread = 40;
-  Inputs inputs(run.sprite, run.earlier);
+  ExtractRuns inputs(run.sprite, run.earlier);
   return faults::FailEachAllocation(
-      RunOf(inputs), run.threaded, [&] { inputs.KeepPictures(); },
+      inputs.Armed(), run.threaded, [&] { inputs.KeepPictures(); },
       [&] { inputs.ExpectPictures(inputs.FrameCount(), false); }, [&] { inputs.ExpectPicturesOfAnUnfinishedRun(); },
       run.spread ? spread : 0);
 }
@@ -417,7 +361,7 @@ TEST(SystemFaults, EveryCallOfARunFailedInTurn) {
 // removed again, the run reports the first of them instead of going on to a
 // result that a one-by-one run would not give.
 TEST(SeamFaults, ALaterPictureOfTheThreadsThatCannotBeRemovedIsReported) {
-  Inputs inputs(ManyFrames(), {Bytes(10, 0xA0)});
+  ExtractRuns inputs(ManyFrames(), {Bytes(10, 0xA0)});
   CleanCalls<faults::Seam>(inputs);
   bool removing = false;
   // Until the threads have written a later frame, a few runs at most.
@@ -471,7 +415,7 @@ TEST(Interrupts, ThatComeWhileAFailedPictureIsDiscardedLeaveNoPartOfIt) {
   for (const FaultRun& run : FaultRuns()) {
     if (run.spread) continue;
     SCOPED_TRACE(run.what);
-    Inputs inputs(run.sprite, run.earlier);
+    ExtractRuns inputs(run.sprite, run.earlier);
     const std::vector<faults::CallMade> clean = CleanCalls<faults::SystemCalls>(inputs);
     for (std::size_t number = 1; number <= clean.size(); ++number) {
       const faults::CallMade& call = clean[number - 1];
@@ -518,7 +462,7 @@ TEST(Interrupts, EverySignalThatEndsAProcessDiscardsThePictureBeingWritten) {
   for (const FaultRun& run : FaultRuns()) {
     if (run.threaded) continue;
     SCOPED_TRACE(run.what);
-    Inputs inputs(run.sprite, run.earlier);
+    ExtractRuns inputs(run.sprite, run.earlier);
     const std::vector<faults::CallMade> clean = CleanCalls<faults::SystemCalls>(inputs);
     const auto write = std::find_if(clean.begin(), clean.end(), [&](const faults::CallMade& call) {
       return call.Kind == faults::Call::Write && call.File == inputs.Picture(1);

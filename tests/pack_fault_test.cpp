@@ -19,6 +19,7 @@
 #include "support/allocation_faults.h"
 #include "support/expect_report.h"
 #include "support/fail_in_turn.h"
+#include "support/fault_inputs.h"
 #include "support/fixtures.h"
 #include "support/pack_fixtures.h"
 #include "support/seam_faults.h"
@@ -32,64 +33,37 @@ namespace {
 
 const Bytes OldSprite = {3, 0, 1, 1, 9, 9, 9};
 
-// The pictures of a run, the folder in which it runs, and the sprite file
-// of a run without failures.
-class Inputs {
+// The inputs of the runs: the palettes and the pictures.
+Inputs::Files InputsOf(const std::vector<Bytes>& pictures) {
+  Inputs::Files inputs{{"low.pal", RampPalette(1)}, {"high.pal", RampPalette(2)}};
+  for (std::size_t frame = 0; frame < pictures.size(); ++frame)
+    inputs[PictureName(static_cast<int>(frame))] = pictures[frame];
+  return inputs;
+}
+
+// The runs of bmp2spr over these pictures, each in a folder that holds an
+// old sprite file beside them, and the sprite file of a run without
+// failures.
+class PackRuns : public Inputs {
  public:
-  explicit Inputs(std::vector<Bytes> pictures) : Pictures(std::move(pictures)) {
-    Arguments = {"bmp2spr", Name("hero.spr"), Name("low.pal"), Name("high.pal")};
-  }
-
-  std::string Name(const std::string& name) const { return (Runs.Path() / name).string(); }
-  std::string Picture(std::size_t frame) const { return Name("hero_" + std::to_string(frame) + ".bmp"); }
-  std::string Folder() const { return (Runs.Path() / "").string(); }
-  std::size_t FrameCount() const { return Pictures.size(); }
-
-  // A run in a folder holding the inputs and an old sprite file, and
-  // nothing else, with `arm` called just before it starts and `disarm` just
-  // after it ends. The pictures are written for the first run only: each
-  // run leaves them as they were, which ExpectFolder checks.
-  ToolRun Run(const std::function<void()>& arm, const std::function<void()>& disarm) const {
-    if (!fs::exists(Picture(0))) {
-      for (std::size_t frame = 0; frame < Pictures.size(); ++frame) WriteFile(Picture(frame), Pictures[frame]);
-    }
-    for (const fs::directory_entry& entry : fs::directory_iterator(Runs.Path()))
-      if (entry.path().extension() != ".bmp") fs::remove_all(entry.path());
-    WriteFile(Name("low.pal"), RampPalette(1));
-    WriteFile(Name("high.pal"), RampPalette(2));
-    WriteFile(Name("hero.spr"), OldSprite);
-    std::vector<char*> argv = faults::ArgumentVector(Arguments);
-    return faults::RunInProcess(argv, [] { PackFrames(false); }, arm, disarm);
-  }
+  explicit PackRuns(const std::vector<Bytes>& pictures)
+      : Inputs("bmp2spr", [] { PackFrames(false); }, static_cast<int>(pictures.size()), InputsOf(pictures),
+               {{"hero.spr", OldSprite}}) {}
 
   // Keeps the sprite file of a run without failures, which holds every
   // picture as a frame.
   void KeepSprite() {
     Clean = ReadFile(Name("hero.spr"));
     ASSERT_GE(Clean.size(), 2u);
-    EXPECT_EQ(static_cast<std::size_t>(Clean[0] | Clean[1] << 8), Pictures.size());
+    EXPECT_EQ(Clean[0] | Clean[1] << 8, FrameCount());
   }
 
   // The inputs as they were, the sprite file packed anew or as it was, and
   // nothing else.
-  void ExpectFolder(bool packed) const {
-    std::vector<std::string> names{"hero.spr", "high.pal", "low.pal"};
-    for (std::size_t frame = 0; frame < Pictures.size(); ++frame) {
-      names.push_back("hero_" + std::to_string(frame) + ".bmp");
-      EXPECT_TRUE(ReadFile(Picture(frame)) == Pictures[frame]) << "picture " << frame << " changed";
-    }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(FolderNames(Runs.Path()), names);
-    if (fs::exists(Name("hero.spr"))) {
-      EXPECT_EQ(ReadFile(Name("hero.spr")), packed ? Clean : OldSprite);
-    }
-  }
+  void ExpectFolder(bool packed) const { ExpectFiles({{"hero.spr", {packed ? Clean : OldSprite}}}); }
 
  private:
-  std::vector<Bytes> Pictures;
-  TempFolder Runs;
   Bytes Clean;
-  std::vector<std::string> Arguments;
 };
 
 struct Outcome {
@@ -100,7 +74,7 @@ struct Outcome {
 // Whether `file` is a palette or a picture.
 bool IsInput(const Inputs& inputs, const std::string& file) {
   bool input = file == inputs.Name("low.pal") || file == inputs.Name("high.pal");
-  for (std::size_t frame = 0; frame < inputs.FrameCount() && !input; ++frame) input = file == inputs.Picture(frame);
+  for (int frame = 0; frame < inputs.FrameCount() && !input; ++frame) input = file == inputs.Picture(frame);
   return input;
 }
 
@@ -200,12 +174,6 @@ Outcome ExpectedOutcome(const Inputs& inputs, const faults::CallMade& call, faul
 }
 #endif
 
-faults::ArmedRun RunOf(const Inputs& inputs) {
-  return [&inputs](const std::function<void()>& arm, const std::function<void()>& disarm) {
-    return inputs.Run(arm, disarm);
-  };
-}
-
 // The runs whose every call and allocation are failed in turn.
 struct FaultRun {
   const char* what;
@@ -217,7 +185,7 @@ struct FaultRun {
 // Fails the calls of a run at `Layer` in turn, every call or a spread of
 // them; returns how many a run makes.
 template <class Layer>
-std::size_t FailCalls(Inputs& inputs, const FaultRun& run) {
+std::size_t FailCalls(PackRuns& inputs, const FaultRun& run) {
   using CallMade = typename Layer::CallMade;
   std::vector<CallMade> clean;
   const ToolRun reference = inputs.Run([] { Layer::Arm(0, {}); }, [&] { clean = Layer::Disarm(); });
@@ -237,7 +205,7 @@ std::size_t FailCalls(Inputs& inputs, const FaultRun& run) {
       run.spread ? faults::SpreadCalls<CallMade>(clean, group, 3) : faults::EveryCall(clean);
   if (run.spread) std::cout << run.what << ": " << numbers.size() << " of its calls failed\n";
   faults::FailEachCall<Layer>(
-      RunOf(inputs), clean, numbers,
+      inputs.Armed(), clean, numbers,
       [&](const ToolRun& result, const CallMade& failed, typename Layer::Failure how, const CallMade&) {
         const Outcome expected = ExpectedOutcome(inputs, failed, how);
         if (expected.Kind.empty()) {
@@ -252,11 +220,11 @@ std::size_t FailCalls(Inputs& inputs, const FaultRun& run) {
 }
 
 // A thread that could not be started leaves its share to the others.
-std::size_t FailEveryAllocation(Inputs& inputs, const FaultRun& run) {
+std::size_t FailEveryAllocation(PackRuns& inputs, const FaultRun& run) {
   // Of a long run, about this many, evenly apart.
   constexpr std::size_t spread = 40;
   return faults::FailEachAllocation(
-      RunOf(inputs), run.threaded, [&] { inputs.KeepSprite(); }, [&] { inputs.ExpectFolder(true); },
+      inputs.Armed(), run.threaded, [&] { inputs.KeepSprite(); }, [&] { inputs.ExpectFolder(true); },
       [&] { inputs.ExpectFolder(false); }, run.spread ? spread : 0);
 }
 
@@ -280,10 +248,10 @@ constexpr FaultRun FaultRuns[] = {{"a run of three pictures", 3, false, false},
 
 // Fails the calls or the allocations of each run, as `fail` does, and tells
 // how many a run makes.
-void FailEachInTurn(std::size_t (*fail)(Inputs&, const FaultRun&), const char* counted) {
+void FailEachInTurn(std::size_t (*fail)(PackRuns&, const FaultRun&), const char* counted) {
   for (const FaultRun& run : FaultRuns) {
     SCOPED_TRACE(run.what);
-    Inputs inputs(Pictures(run.frames));
+    PackRuns inputs(Pictures(run.frames));
     const std::size_t count = fail(inputs, run);
     EXPECT_GT(count, 0u);
     std::cout << run.what << " makes " << count << " " << counted << "\n";
@@ -300,7 +268,7 @@ TEST(PackSystemFaults, EveryCallOfARunFailedInTurn) {
 // A folder of 1,500 pictures takes several calls to the system to list, and
 // the one that fails comes after the names of the first have been given.
 TEST(PackSystemFaults, AListingThatFailsPartWayIsAReadError) {
-  Inputs inputs(Pictures(1500));
+  PackRuns inputs(Pictures(1500));
   std::vector<faults::CallMade> clean;
   ASSERT_EQ(inputs.Run([] { faults::Arm(0); }, [&] { clean = faults::Disarm(); }).ExitCode, 0);
   std::size_t listed = 0, number = 0;

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 ToolRun Bmp2spr(const fs::path& folder, const std::vector<std::string>& arguments) {
-  return RunToolCopy(BMP2SPR_PATH, arguments, folder);
+  return RunExecutable(BMP2SPR_PATH, arguments, folder);
 }
 
 void ExpectSuccess(const ToolRun& run) {

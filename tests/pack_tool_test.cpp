@@ -37,14 +37,8 @@ namespace {
 
 const std::vector<std::string> Names = {"hero.spr", "low.pal", "high.pal"};
 
-#if defined(_WIN32)
-constexpr const char* LineEnd = "\r\n";
-#else
-constexpr const char* LineEnd = "\n";
-#endif
-
 ToolRun Bmp2spr(const fs::path& folder, const std::vector<std::string>& arguments = Names) {
-  return RunToolCopy(BMP2SPR_PATH, arguments, folder);
+  return RunExecutable(BMP2SPR_PATH, arguments, folder);
 }
 
 void ExpectSuccess(const ToolRun& run) {
@@ -62,8 +56,6 @@ void ExpectFolderAsBefore(const fs::path& folder, const std::map<std::string, By
   ASSERT_EQ(names, namesBefore);
   for (const auto& [name, bytes] : before) EXPECT_TRUE(now.at(name) == bytes) << name << " changed";
 }
-
-std::string PictureName(int frame) { return "hero_" + std::to_string(frame) + ".bmp"; }
 
 std::map<std::string, Bytes> PicturesIn(const fs::path& folder) {
   std::map<std::string, Bytes> pictures = FolderFiles(folder);
@@ -417,7 +409,7 @@ TEST(Bmp2spr, AnInterruptOrAKillLeavesTheSpriteFileAsItWas) {
     WriteLargePictures(folder.Path(), 120);
     const auto before = FolderFiles(folder.Path());
     const bool unnamed = MakesUnnamedFiles(folder.Path());
-    const ToolRun run = RunToolCopyStopped(BMP2SPR_PATH, Names, folder.Path(), signal, [&](const fs::path& file) {
+    const ToolRun run = RunExecutableStopped(BMP2SPR_PATH, Names, folder.Path(), signal, [&](const fs::path& file) {
       EXPECT_EQ(fs::status(file).permissions(), fs::perms(0600));
       if (unnamed) ExpectFolderAsBefore(folder.Path(), before);
     });

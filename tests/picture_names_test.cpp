@@ -10,6 +10,7 @@
 #include "bmp2spr/picture_names.h"
 #include "support/expect_raises.h"
 #include "support/fixtures.h"
+#include "support/picture_name.h"
 
 namespace fs = std::filesystem;
 
@@ -96,7 +97,7 @@ TEST(PictureNames, MatchAsTheFileSystemMatchesNames) {
 #if !defined(_WIN32)  // 65,536 files take minutes under Wine
 TEST(PictureNames, AtMost65535Pictures) {
   TempFolder folder;
-  for (int frame = 0; frame < 65535; ++frame) WriteFile(folder.Path() / ("hero_" + std::to_string(frame) + ".bmp"), {});
+  for (int frame = 0; frame < 65535; ++frame) WriteFile(folder.Path() / PictureName(frame), {});
   const std::string sprite = (folder.Path() / "hero.spr").string();
   EXPECT_EQ(CountPictures(sprite), 65535);
   WriteFile(folder.Path() / "hero_123456.bmp", {});

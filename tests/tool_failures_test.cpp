@@ -25,12 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#if defined(_WIN32)
-constexpr const char* LineEnd = "\r\n";
-#else
-constexpr const char* LineEnd = "\n";
-#endif
-
 // With fewer than three names a usage line goes to standard error; the
 // report on standard output stays as it is.
 TEST(Tool, AnInputThatCannotBeOpenedEndsTheRunBeforeAnyPicture) {

@@ -43,7 +43,8 @@ TEST(Tool, NamesTheModuleByTheFileNameOfItsExecutable) {
     ASSERT_GE(executable, 0) << std::strerror(errno);
     if (c.change) c.change(copy);
     const ToolRun run =
-        RunToolCopy("/proc/self/fd/" + std::to_string(executable), {"hero.spr", "nope.pal", "high.pal"}, folder.Path());
+        RunExecutable("/proc/self/fd/" + std::to_string(executable), {"hero.spr", "nope.pal", "high.pal"},
+                      folder.Path());
     close(executable);
     ExpectReport(run, "EFOpenError", "Cannot open file nope.pal", c.name);
   }
@@ -67,7 +68,7 @@ TEST(Tool, NamesTheModuleByTheFileThatALinkLeadsTo) {
     TempFolder folder;
     fs::copy_file(SPR2BMP_PATH, folder.Path() / "tool");
     c.link(folder.Path() / "tool", folder.Path() / "alias");
-    const ToolRun run = RunToolCopy(folder.Path() / "alias", {"hero.spr", "nope.pal", "high.pal"}, folder.Path());
+    const ToolRun run = RunExecutable(folder.Path() / "alias", {"hero.spr", "nope.pal", "high.pal"}, folder.Path());
     ExpectReport(run, "EFOpenError", "Cannot open file nope.pal", c.module);
   }
 }

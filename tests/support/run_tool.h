@@ -16,6 +16,13 @@ struct ToolRun {
   int Signal = 0;  // the signal that ended the tool, if one did
 };
 
+// The end of a line of text that the programs write, as the system ends it.
+#if defined(_WIN32)
+inline constexpr const char* LineEnd = "\r\n";
+#else
+inline constexpr const char* LineEnd = "\n";
+#endif
+
 // Whether RunTool can limit the size of the files that the tool writes.
 extern const bool CanLimitFileSize;
 
@@ -25,9 +32,10 @@ extern const bool CanLimitFileSize;
 ToolRun RunTool(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
                 std::optional<long> fileSizeLimit = std::nullopt);
 
-// Runs `program`, a copy of the built spr2bmp, as RunTool runs the tool.
-ToolRun RunToolCopy(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                    const std::filesystem::path& folder);
+// Runs the program at `program` (spr2bmp, bmp2spr, or a copy of or a link
+// to one of them) as RunTool runs spr2bmp.
+ToolRun RunExecutable(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                      const std::filesystem::path& folder);
 
 #if defined(_WIN32)
 // Runs the built spr2bmp as RunTool does, with arguments of any characters,
@@ -39,13 +47,13 @@ ToolRun RunTool(const std::vector<std::wstring>& arguments, const std::filesyste
 // ignored, as a shell starts a background job with SIGINT.
 ToolRun RunToolInterrupted(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
                            int signal, const std::filesystem::path& once, bool ignored = false);
-// Runs `program`, a copy of the tool or another of its programs, as RunTool
-// runs the tool; stops it as soon as it holds a file in `folder` open for
-// writing, calls `whileStopped` with a name that leads to that file
-// (/proc/PID/fd/N), then sends it `signal` and lets it go on.
-ToolRun RunToolCopyStopped(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                           const std::filesystem::path& folder, int signal,
-                           const std::function<void(const std::filesystem::path&)>& whileStopped);
+// Runs the program at `program` as RunExecutable does; stops it as soon as
+// it holds a file in `folder` open for writing, calls `whileStopped` with a
+// name that leads to that file (/proc/PID/fd/N), then sends it `signal` and
+// lets it go on.
+ToolRun RunExecutableStopped(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                             const std::filesystem::path& folder, int signal,
+                             const std::function<void(const std::filesystem::path&)>& whileStopped);
 
 // Runs the built spr2bmp as RunTool does, with its standard output a pipe
 // that nobody reads, closed before the tool starts.

@@ -129,8 +129,8 @@ ToolRun RunTool(const std::vector<std::string>& arguments, const std::filesystem
   return Run(SPR2BMP_PATH, arguments, folder, fileSizeLimit);
 }
 
-ToolRun RunToolCopy(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                    const std::filesystem::path& folder) {
+ToolRun RunExecutable(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                      const std::filesystem::path& folder) {
   return Run(program, arguments, folder, std::nullopt);
 }
 
@@ -143,8 +143,8 @@ ToolRun RunToolIntoAClosedPipe(const std::vector<std::string>& arguments, const 
   return Run(SPR2BMP_PATH, arguments, folder, std::nullopt, std::nullopt, true);
 }
 
-ToolRun RunToolCopyStopped(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                           const std::filesystem::path& folder, int signal,
-                           const std::function<void(const std::filesystem::path&)>& whileStopped) {
+ToolRun RunExecutableStopped(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                             const std::filesystem::path& folder, int signal,
+                             const std::function<void(const std::filesystem::path&)>& whileStopped) {
   return Run(program, arguments, folder, std::nullopt, Interrupt{signal, {}, false, folder, whileStopped});
 }

@@ -33,8 +33,8 @@ ToolRun Finish(ChildProcess child) {
 
 }  // namespace
 
-ToolRun RunToolCopy(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                    const std::filesystem::path& folder) {
+ToolRun RunExecutable(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                      const std::filesystem::path& folder) {
   // The tool is started from another folder, so its name must not depend on
   // the current one.
   return Finish(StartChild(std::filesystem::absolute(program), arguments, folder));
@@ -47,5 +47,5 @@ ToolRun RunTool(const std::vector<std::wstring>& arguments, const std::filesyste
 ToolRun RunTool(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
                 std::optional<long> fileSizeLimit) {
   if (fileSizeLimit) throw std::invalid_argument("no file size limit on Windows");
-  return RunToolCopy(SPR2BMP_PATH, arguments, folder);
+  return RunExecutable(SPR2BMP_PATH, arguments, folder);
 }

@@ -7,8 +7,6 @@ std::uint32_t Paint(int index) {
   return index < 128 ? RampColor(LowSeed, index) : RampColor(HighSeed, index - 128);
 }
 
-std::string PictureName(int frame, const std::string& stem) { return stem + "_" + std::to_string(frame) + ".bmp"; }
-
 std::string LongName() {
   std::string name;
   for (int k = 0; k < 19; ++k) name.append(199, 'd').append("/");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/fixtures.h"
+#include "support/picture_name.h"
 #include "support/run_tool.h"
 
 inline constexpr std::uint32_t Fuchsia = 0xFF00FF;
@@ -16,9 +17,6 @@ inline constexpr int LowSeed = 1, HighSeed = 2;
 
 // The color that byte `index` paints with low.pal and high.pal.
 std::uint32_t Paint(int index);
-
-// The picture of frame `frame` of the sprite file `stem`.spr.
-std::string PictureName(int frame, const std::string& stem = "hero");
 
 // A name of 4,000 bytes: folders of 200 bytes and a sprite file's name.
 std::string LongName();
