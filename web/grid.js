@@ -1,6 +1,7 @@
 // The frames as a grid of cells, each with its picture and its number. Only
-// the rows on screen exist as elements, so that a sprite file of tens of
-// thousands of frames opens as fast as one of a few.
+// the rows on screen exist as elements, and a cell's picture is asked of the
+// tool as the cell is made, so that a sprite file of tens of thousands of
+// frames opens as fast as one of a few.
 
 import { drawPicture } from './pictures.js';
 
@@ -11,20 +12,21 @@ const NARROWEST = 84; // pixels a cell takes at least, for its caption
 export class FrameGrid {
   // box: the scrolling element; space: the element inside it that takes
   // the grid's whole height; onSelect(frame) is called when a cell is
-  // clicked.
-  constructor(box, space, onSelect) {
+  // clicked; picture(frame) gives the promise of a frame's picture.
+  constructor(box, space, onSelect, picture) {
     this.box = box;
     this.space = space;
     this.onSelect = onSelect;
+    this.picture = picture;
     this.cells = new Map(); // frame -> element, for the rows on screen
-    this.frames = [];
+    this.frames = { length: 0 };
     this.selected = -1;
     box.addEventListener('scroll', () => this.draw());
     new ResizeObserver(() => this.draw()).observe(box);
   }
 
-  // Shows the frames of a run: [{bytes, left, top, columns, rows}], all of
-  // width x height.
+  // Shows the frames of a run: {length, block(frame)}, the block being
+  // {left, top, columns, rows}, all of width x height.
   show(frames, width, height, zoom, seeThrough) {
     this.frames = frames;
     this.width = width;
@@ -83,7 +85,7 @@ export class FrameGrid {
   }
 
   makeCell(frame, columns) {
-    const entry = this.frames[frame];
+    const entry = this.frames.block(frame);
     const cell = document.createElement('div');
     cell.className = frame === this.selected ? 'cell selected' : 'cell';
     cell.dataset.frame = frame;
@@ -93,7 +95,20 @@ export class FrameGrid {
     cell.style.width = `${this.cellWidth}px`;
     cell.style.height = `${this.cellHeight}px`;
     const canvas = document.createElement('canvas');
-    drawPicture(canvas, entry.bytes, this.width, this.height, this.seeThrough);
+    canvas.width = this.width;
+    canvas.height = this.height;
+    // Busy until its picture is drawn; a cell gone or redrawn by then is
+    // left alone.
+    cell.setAttribute('aria-busy', 'true');
+    const frames = this.frames;
+    this.picture(frame).then(
+      ({ bytes }) => {
+        if (this.frames !== frames || this.cells.get(frame) !== cell) return;
+        drawPicture(canvas, bytes, this.width, this.height, this.seeThrough);
+        cell.removeAttribute('aria-busy');
+      },
+      () => {},
+    );
     canvas.style.width = `${this.width * this.zoom}px`;
     canvas.style.height = `${this.height * this.zoom}px`;
     const number = document.createElement('p');

@@ -1,10 +1,9 @@
-// The page: takes the three files, runs the tool on them, and shows, plays
-// and hands out the pictures it wrote, or its report of what went wrong.
+// The page: takes the three files, has the tool open them, and shows, plays
+// and hands out the pictures it writes, or its report of what went wrong.
 
 import { FrameGrid } from './grid.js';
 import { drawPicture } from './pictures.js';
-import { startTool, runTool } from './tool.js';
-import { fitsInZip, makeZip } from './zip.js';
+import { framePicture, openFiles, restartTool, startTool, zipPictures } from './tool.js';
 
 const $ = (id) => document.getElementById(id);
 const ROLES = ['sprite', 'low', 'high'];
@@ -13,11 +12,12 @@ const ROLE_WORDS = { sprite: 'sprite file', low: 'low palette', high: 'high pale
 const OPENING_ORDER = ['low', 'high', 'sprite'];
 
 const chosen = { sprite: null, low: null, high: null }; // File objects
-let opened = null; // the last run: {frames, width, height, stem}
+let opened = null; // the files last opened: {frames, width, height, stem}
 let current = 0;
 let player = null;
+let zipping = null; // the zip being made: {cancel}
 
-const grid = new FrameGrid($('grid'), $('grid-space'), (frame) => showFrame(frame));
+const grid = new FrameGrid($('grid'), $('grid-space'), (frame) => showFrame(frame), framePicture);
 
 function setState(state) {
   document.body.dataset.state = state;
@@ -60,51 +60,104 @@ function filesChanged() {
   }
 }
 
-// The bytes of a chosen file, or null if the browser cannot read it (a
-// folder that was dropped, a file gone since it was chosen).
-async function bytesOf(file) {
-  try {
-    return new Uint8Array(await file.arrayBuffer());
-  } catch {
-    return null;
-  }
+// The frames of a sprite file's directory as SpriteDirectory gives it:
+// the count, the canvas, then 8 bytes a frame.
+function framesOf(directory) {
+  const view = new DataView(directory.buffer, directory.byteOffset, directory.byteLength);
+  return {
+    length: view.getUint16(0, true),
+    block: (frame) => {
+      const at = 4 + 8 * frame;
+      return {
+        left: directory[at],
+        top: directory[at + 1],
+        columns: directory[at + 2],
+        rows: directory[at + 3],
+        offset: view.getUint32(at + 4, true),
+      };
+    },
+  };
 }
+
+// Shows `words` with a Cancel button once `seconds` have passed, until
+// done() is called.
+function progress(words, onCancel) {
+  const timer = setTimeout(() => {
+    $('progress-words').textContent = words;
+    $('progress').hidden = false;
+  }, 1000);
+  $('cancel').onclick = onCancel;
+  return {
+    say: (more) => {
+      $('progress-words').textContent = more;
+    },
+    done: () => {
+      clearTimeout(timer);
+      $('progress').hidden = true;
+    },
+  };
+}
+
+function stopZipping() {
+  zipping?.cancel();
+  zipping = null;
+}
+
+let opening = 0; // the number of the last open asked for
 
 async function open() {
   stopPlaying();
+  stopZipping();
+  const ticket = ++opening;
   setState('opening');
   $('status').textContent = 'Opening…';
   $('failure').hidden = true;
   const started = performance.now();
   const files = {};
-  for (const role of ROLES)
-    files[role] = chosen[role] ? { name: chosen[role].name, bytes: await bytesOf(chosen[role]) } : null;
+  for (const role of ROLES) files[role] = chosen[role] ? { name: chosen[role].name, file: chosen[role] } : null;
+  const shown = progress(`Opening ${files.sprite ? files.sprite.name : 'the files'}…`, () => {
+    opening++;
+    restartTool();
+    shown.done();
+    opened = null;
+    $('viewer').hidden = true;
+    $('status').textContent = 'Opening was cancelled.';
+    setState('ready');
+  });
   let result;
   try {
-    result = runTool(files);
+    result = await openFiles(files);
   } catch (error) {
+    if (ticket !== opening) return;
+    shown.done();
     $('status').textContent = `The tool stopped in the page (${error}); reload the page to go on.`;
     setState('broken');
     return;
   }
-  const stem = result.frames.length ? result.frames[0].name.replace(/_0\.bmp$/, '') : '';
-  opened = { frames: result.frames, width: result.width, height: result.height, stem };
-  $('viewer').hidden = result.frames.length === 0;
+  if (ticket !== opening) return;
+  shown.done();
+  if (result.code !== 0) {
+    opened = null;
+    $('viewer').hidden = true;
+    showFailure(result.report, files, result.sizes);
+    $('status').textContent = '';
+    setState('failed');
+    return;
+  }
+  const frames = framesOf(result.directory);
+  const width = result.directory[2];
+  const height = result.directory[3];
+  opened = { frames, width, height, stem: result.stem };
+  current = 0;
+  $('viewer').hidden = frames.length === 0;
   $('grid').classList.toggle('checkerboard', seeThrough());
-  grid.show(result.frames, result.width, result.height, zoom(), seeThrough());
-  if (result.frames.length) showFrame(0);
+  grid.show(frames, width, height, zoom(), seeThrough());
+  if (frames.length) showFrame(0);
   const elapsed = Math.round(performance.now() - started);
   document.body.dataset.openMs = elapsed;
-  const count = result.frames.length;
-  const size = `${result.width} × ${result.height}`;
-  if (result.code === 0) {
-    $('status').textContent = `${files.sprite.name}: ${count} frame${count === 1 ? '' : 's'} of ${size}, opened in ${elapsed} ms.`;
-    setState('opened');
-  } else {
-    showFailure(result.report, files, count);
-    $('status').textContent = count ? `${count} picture${count === 1 ? '' : 's'} written before the failure.` : '';
-    setState('failed');
-  }
+  const count = frames.length;
+  $('status').textContent = `${files.sprite.name}: ${count} frame${count === 1 ? '' : 's'} of ${width} × ${height}, opened in ${elapsed} ms.`;
+  setState('opened');
 }
 
 // The message as the report prints it, with a closing "." unless it has one.
@@ -112,7 +165,9 @@ function reported(message) {
   return message.endsWith('.') ? message : `${message}.`;
 }
 
-function showFailure(report, files, written) {
+// sizes: the size of each file as it was read, null for one the browser
+// could not read.
+function showFailure(report, files, sizes) {
   const [, kind] = /^Exception (\S+) /.exec(report) ?? [];
   const message = report.split('\n')[1]?.replace(/\r$/, '') ?? '';
   let words;
@@ -121,40 +176,45 @@ function showFailure(report, files, written) {
     const file = role && files[role];
     if (!role) words = `The tool could not open a file: ${message}`;
     else if (!file) words = `No ${ROLE_WORDS[role]} was given, so the tool had no file to open for it.`;
-    else if (!file.bytes) words = `The browser could not read the ${ROLE_WORDS[role]} ${file.name}, so the tool could not open it.`;
+    else if (sizes[role] === null) words = `The browser could not read the ${ROLE_WORDS[role]} ${file.name}, so the tool could not open it.`;
     else words = `The tool could not open the ${ROLE_WORDS[role]} ${file.name}.`;
-  } else if (kind === 'EFCreateError') {
-    words = `The tool could not create the picture ${message.replace(/^Cannot create file /, '').replace(/\.$/, '')}.`;
   } else if (kind === 'EReadError') {
     words = 'The tool could not read one of the files.';
-  } else if (kind === 'EWriteError') {
-    words = 'The tool could not write a picture whole: the page ran out of room for the pictures.';
   } else if (kind === 'EOutOfMemory') {
     words = 'The tool ran out of memory.';
   } else {
     words = 'The tool failed.';
   }
-  if (written) words += ' The pictures written before the failure are shown below.';
   $('failure-words').textContent = words;
   $('failure-report').textContent = report;
   $('failure').hidden = false;
 }
 
+// Shows a frame in the preview; its picture follows when the tool has
+// written it, unless another frame is shown by then.
 function showFrame(frame) {
   if (!opened || !opened.frames.length) return;
   current = frame;
-  const entry = opened.frames[frame];
+  const entry = opened.frames.block(frame);
   const canvas = $('current-picture');
-  drawPicture(canvas, entry.bytes, opened.width, opened.height, seeThrough());
   canvas.style.width = `${opened.width * zoom()}px`;
   canvas.style.height = `${opened.height * zoom()}px`;
   $('current').classList.toggle('checkerboard', seeThrough());
-  $('current-title').textContent = `Frame ${frame} of ${opened.frames.length}: ${entry.name}`;
+  // The tool names every picture after the sprite file as frame 0's is.
+  const name = `${opened.stem}_${frame}.bmp`;
+  $('current-title').textContent = `Frame ${frame} of ${opened.frames.length}: ${name}`;
   $('current-block').textContent =
     `Block at ${entry.left}, ${entry.top}, ${entry.columns} × ${entry.rows} pixels, from byte ${entry.offset} of the file.`;
-  $('download-one').textContent = `Download ${entry.name}`;
+  $('download-one').textContent = `Download ${name}`;
   grid.select(frame);
   grid.reveal(frame);
+  const shown = opened;
+  framePicture(frame).then(
+    ({ bytes }) => {
+      if (opened === shown && current === frame) drawPicture(canvas, bytes, opened.width, opened.height, seeThrough());
+    },
+    () => {},
+  );
 }
 
 function step(by) {
@@ -207,16 +267,35 @@ $('play').addEventListener('click', () => (player ? stopPlaying() : startPlaying
 $('speed').addEventListener('change', () => player && startPlaying());
 $('previous').addEventListener('click', () => step(-1));
 $('next').addEventListener('click', () => step(1));
-$('download-one').addEventListener('click', () => {
-  const entry = opened.frames[current];
-  offer(entry.name, new Blob([entry.bytes], { type: 'image/bmp' }));
+$('download-one').addEventListener('click', async () => {
+  const { name, bytes } = await framePicture(current);
+  offer(name, new Blob([bytes], { type: 'image/bmp' }));
 });
-$('download-all').addEventListener('click', () => {
-  if (!fitsInZip(opened.frames)) {
-    $('status').textContent = 'These pictures are too many or too large for one zip file.';
-    return;
+$('download-all').addEventListener('click', async () => {
+  stopZipping();
+  const { stem, frames } = opened;
+  const count = frames.length;
+  const job = zipPictures(count, (part) => shown.say(`Making ${stem}.zip: ${Math.floor(100 * part)} % of ${count} pictures…`));
+  zipping = job;
+  const shown = progress(`Making ${stem}.zip…`, () => {
+    stopZipping();
+    shown.done();
+    $('status').textContent = `${stem}.zip was cancelled.`;
+  });
+  $('status').textContent = `Making ${stem}.zip…`;
+  let made;
+  try {
+    made = await job.answer;
+  } catch (error) {
+    made = { error };
   }
-  offer(`${opened.stem}.zip`, makeZip(opened.frames));
+  shown.done();
+  if (zipping !== job) return;
+  zipping = null;
+  if (made.blob) {
+    offer(`${stem}.zip`, made.blob);
+    $('status').textContent = `${stem}.zip: ${count} picture${count === 1 ? '' : 's'}, ${made.blob.size} bytes.`;
+  } else if (made.error) $('status').textContent = `${stem}.zip could not be made (${made.error.message}).`;
 });
 $('grid').addEventListener('keydown', (event) => {
   if (event.key === 'ArrowRight') step(1);
