@@ -17,9 +17,27 @@ function crc32(bytes) {
   return (crc ^ 0xffffffff) >>> 0;
 }
 
+// Written and read straight through the stream's own writer and reader:
+// through a Blob and a Response, each entry waits ten times as long.
 async function deflated(bytes) {
-  const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate-raw'));
-  return new Uint8Array(await new Response(stream).arrayBuffer());
+  const stream = new CompressionStream('deflate-raw');
+  const writer = stream.writable.getWriter();
+  writer.write(bytes);
+  writer.close();
+  const reader = stream.readable.getReader();
+  const chunks = [];
+  let size = 0;
+  for (let read = await reader.read(); !read.done; read = await reader.read()) {
+    chunks.push(read.value);
+    size += read.value.length;
+  }
+  const packed = new Uint8Array(size);
+  let at = 0;
+  for (const chunk of chunks) {
+    packed.set(chunk, at);
+    at += chunk.length;
+  }
+  return packed;
 }
 
 const MAX16 = 0xffff;
@@ -59,9 +77,9 @@ class ZipWriter {
   }
 
   async add(fileName, bytes) {
+    const packed = await deflated(bytes);
     const name = new TextEncoder().encode(fileName);
     const crc = crc32(bytes);
-    const packed = await deflated(bytes);
     const method = packed.length < bytes.length ? 8 : 0;
     const data = method ? packed : bytes;
     const needed = method ? 20 : 10;

@@ -12,6 +12,7 @@ import { createHash } from 'node:crypto';
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import zlib from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
 import { openPage, serve, startBrowser } from './browser.mjs';
 
@@ -73,7 +74,7 @@ async function waitForOutcome(page) {
 // The bytes of a finished download.
 async function downloaded(folder, name) {
   const path = join(folder, name);
-  for (let tries = 0; tries < 600; tries++) {
+  for (let tries = 0; tries < 2400; tries++) {
     // Chromium writes NAME.crdownload, Firefox NAME.part, until it is done.
     if (existsSync(path) && !existsSync(`${path}.crdownload`) && !existsSync(`${path}.part`)) return readFileSync(path);
     await new Promise((resolve) => setTimeout(resolve, 50));
@@ -302,9 +303,94 @@ describe('a failure shows the tool report in plain words, naming the file', () =
   }
 });
 
-test('opens 20,000 frames and draws only the cells on screen', async () => {
-  // Frames of 32 x 32 whose 4 x 4 blocks, all the same, wander over the canvas.
-  const frames = 20000;
+// Starts noting the longest time the page's main thread was busy: the
+// longest gap between messages that it posts itself as fast as it can take
+// them, which any task, layout or paint holds up. longestTask() reads it.
+function watchMainThread(page) {
+  return page.evaluate(() => {
+    window.longestTask = 0;
+    let last = performance.now();
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      const now = performance.now();
+      window.longestTask = Math.max(window.longestTask, now - last);
+      last = now;
+      channel.port2.postMessage(0);
+    };
+    channel.port2.postMessage(0);
+  });
+}
+
+const longestTask = (page) => page.evaluate(() => window.longestTask);
+
+// The page's memory as Chromium counts it: the JavaScript heaps of the page
+// and of the tool's worker, the arrays' storage outside them, and the
+// worker's WebAssembly memory. Null in Firefox, whose driver reaches no
+// worker.
+async function memoryOf(page) {
+  if (process.env.BROWSER === 'firefox') return null;
+  const heap = async (client) => {
+    const usage = await client.send('Runtime.getHeapUsage');
+    return usage.usedSize + (usage.backingStorageSize ?? 0);
+  };
+  const [worker] = page.workers();
+  const wasm = await worker.evaluate(() => tool.HEAPU8.byteLength);
+  return (await heap(page._client())) + (await heap(worker.client)) + wasm;
+}
+
+const MEMORY_BOUND = 300 * 2 ** 20;
+
+// The archive's entries as its central directory lists them, each checked
+// against its local header (signature, method, CRC, sizes and name) and its
+// data against the CRC; by name, the SHA-256 of its data.
+function zipEntries(zip) {
+  const { crc32, inflateRawSync } = zlib;
+  const end = zip.lastIndexOf(Buffer.from([0x50, 0x4b, 0x05, 0x06]));
+  let count = zip.readUInt16LE(end + 10);
+  let at = zip.readUInt32LE(end + 16);
+  if (count === 0xffff || at === 0xffffffff) {
+    const locator = end - 20;
+    assert.equal(zip.readUInt32LE(locator), 0x07064b50);
+    const record = Number(zip.readBigUInt64LE(locator + 8));
+    assert.equal(zip.readUInt32LE(record), 0x06064b50);
+    count = Number(zip.readBigUInt64LE(record + 32));
+    at = Number(zip.readBigUInt64LE(record + 48));
+  }
+  const entries = {};
+  for (let entry = 0; entry < count; entry++) {
+    assert.equal(zip.readUInt32LE(at), 0x02014b50);
+    const method = zip.readUInt16LE(at + 10);
+    const crc = zip.readUInt32LE(at + 16);
+    const packed = zip.readUInt32LE(at + 20);
+    const size = zip.readUInt32LE(at + 24);
+    const nameLength = zip.readUInt16LE(at + 28);
+    const extraLength = zip.readUInt16LE(at + 30);
+    const name = zip.toString('utf8', at + 46, at + 46 + nameLength);
+    let local = zip.readUInt32LE(at + 42);
+    if (local === 0xffffffff) local = Number(zip.readBigUInt64LE(at + 46 + nameLength + 4));
+    at += 46 + nameLength + extraLength + zip.readUInt16LE(at + 32);
+
+    assert.equal(zip.readUInt32LE(local), 0x04034b50, name);
+    assert.deepEqual(
+      [zip.readUInt16LE(local + 8), zip.readUInt32LE(local + 14), zip.readUInt32LE(local + 18), zip.readUInt32LE(local + 22)],
+      [method, crc, packed, size],
+      `the local header of ${name}`,
+    );
+    const localName = zip.readUInt16LE(local + 26);
+    assert.equal(zip.toString('utf8', local + 30, local + 30 + localName), name);
+    const from = local + 30 + localName + zip.readUInt16LE(local + 28);
+    const stored = zip.subarray(from, from + packed);
+    const data = method === 8 ? inflateRawSync(stored) : stored;
+    assert.equal(data.length, size, name);
+    assert.equal(crc32(data), crc, name);
+    entries[name] = sha256(data);
+  }
+  return entries;
+}
+
+// A sprite file of `frames` frames of 32 x 32, whose 4 x 4 blocks, all the
+// same, wander over the canvas.
+function wanderingSprite(frames) {
   const sprite = Buffer.alloc(4 + 8 * frames + 16);
   sprite.writeUInt16LE(frames, 0);
   sprite[2] = 32;
@@ -318,22 +404,37 @@ test('opens 20,000 frames and draws only the cells on screen', async () => {
     sprite.writeUInt32LE(4 + 8 * frames, at + 4);
   }
   for (let k = 0; k < 16; k++) sprite[4 + 8 * frames + k] = 1 + 15 * k;
+  return sprite;
+}
+
+test('opens 65,535 frames, draws only the cells on screen and zips them all as the tool writes them', async () => {
+  const frames = 65535;
   const folder = sampleFolder('many');
-  writeFileSync(join(folder, 'many.spr'), sprite);
+  writeFileSync(join(folder, 'many.spr'), wanderingSprite(frames));
   const expected = runCli(folder, ['many.spr', 'low.pal', 'high.pal']);
+  assert.equal(Object.keys(expected.pictures).length, frames);
 
   const { page, downloads } = await pageWithDownloads('many');
+  await watchMainThread(page);
   await (await page.$('#any-files')).uploadFile(...['many.spr', 'low.pal', 'high.pal'].map((file) => join(folder, file)));
   assert.equal(await waitForOutcome(page), 'opened');
-  assert.match(await page.$eval('#status', (status) => status.textContent), /^many\.spr: 20000 frames of 32 × 32/);
+  assert.match(await page.$eval('#status', (status) => status.textContent), /^many\.spr: 65535 frames of 32 × 32/);
   const onScreen = await page.$$eval('.cell', (cells) => cells.length);
   assert.ok(onScreen > 0 && onScreen < 500, `${onScreen} cells drawn`);
   await page.$eval('#grid', (grid) => {
     grid.scrollTop = grid.scrollHeight;
   });
-  await page.waitForSelector(`.cell[data-frame="${frames - 1}"]`);
+  await page.waitForSelector(`.cell[data-frame="${frames - 1}"]:not([aria-busy])`);
   assert.equal(await page.$('.cell[data-frame="0"]'), null);
   const last = await downloadPicture(page, downloads, frames - 1);
   assert.equal(sha256(last.bytes), expected.pictures[`many_${frames - 1}.bmp`]);
+
+  await page.click('#download-all');
+  const zip = await downloaded(downloads, 'many.zip');
+  assert.deepEqual(zipEntries(zip), expected.pictures);
+  const longest = await longestTask(page);
+  assert.ok(longest < 50, `the main thread was busy for ${longest} ms at a time`);
+  const memory = await memoryOf(page);
+  assert.ok(memory === null || memory < MEMORY_BOUND, `${memory} bytes`);
   await page.close();
 });
