@@ -8,6 +8,11 @@ import { drawPicture } from './pictures.js';
 const CAPTION = 34; // pixels under a picture for its two lines of caption
 const PADDING = 12; // pixels around a picture, its border included
 const NARROWEST = 84; // pixels a cell takes at least, for its caption
+// The tallest the scrolling space is made. Browsers cut elements taller than
+// about 17 million pixels (Firefox) or 33 million (Chromium), and 65,535
+// frames at zoom 8 take 140 million; a grid taller than this scrolls over
+// its rows in proportion instead.
+const TALLEST = 8_000_000;
 
 export class FrameGrid {
   // box: the scrolling element; space: the element inside it that takes
@@ -53,11 +58,20 @@ export class FrameGrid {
     this.cells.get(frame)?.classList.add('selected');
   }
 
+  // How many pixels of the grid's rows one pixel of scrolling passes: 1
+  // unless the grid is taller than TALLEST.
+  scale() {
+    const room = this.box.clientHeight;
+    const rows = Math.ceil(this.frames.length / this.columns()) * this.cellHeight;
+    return rows > TALLEST ? (rows - room) / (TALLEST - room) : 1;
+  }
+
   // Brings a frame's row on screen.
   reveal(frame) {
     const top = Math.floor(frame / this.columns()) * this.cellHeight;
-    if (top < this.box.scrollTop || top + this.cellHeight > this.box.scrollTop + this.box.clientHeight)
-      this.box.scrollTop = top;
+    const shown = this.box.scrollTop * this.scale();
+    if (top < shown || top + this.cellHeight > shown + this.box.clientHeight)
+      this.box.scrollTop = top / this.scale();
   }
 
   columns() {
@@ -68,20 +82,27 @@ export class FrameGrid {
     if (!this.cellHeight) return;
     const columns = this.columns();
     const rows = Math.ceil(this.frames.length / columns);
-    this.space.style.height = `${rows * this.cellHeight}px`;
-    const firstRow = Math.floor(this.box.scrollTop / this.cellHeight);
-    const lastRow = Math.min(rows, Math.ceil((this.box.scrollTop + this.box.clientHeight) / this.cellHeight));
+    this.space.style.height = `${Math.min(rows * this.cellHeight, TALLEST)}px`;
+    // The top of the rows on screen, and where the space puts it.
+    const shown = this.box.scrollTop * this.scale();
+    this.shift = this.box.scrollTop - shown;
+    const firstRow = Math.floor(shown / this.cellHeight);
+    const lastRow = Math.min(rows, Math.ceil((shown + this.box.clientHeight) / this.cellHeight));
     const first = firstRow * columns;
     const end = Math.min(this.frames.length, lastRow * columns);
     for (const [frame, cell] of this.cells) {
       if (frame < first || frame >= end || cell.columns !== columns) {
         cell.remove();
         this.cells.delete(frame);
-      }
+      } else this.place(cell, frame, columns);
     }
     for (let frame = first; frame < end; frame++) {
       if (!this.cells.has(frame)) this.cells.set(frame, this.makeCell(frame, columns));
     }
+  }
+
+  place(cell, frame, columns) {
+    cell.style.top = `${Math.floor(frame / columns) * this.cellHeight + this.shift}px`;
   }
 
   makeCell(frame, columns) {
@@ -91,7 +112,7 @@ export class FrameGrid {
     cell.dataset.frame = frame;
     cell.columns = columns;
     cell.style.left = `${(frame % columns) * this.cellWidth}px`;
-    cell.style.top = `${Math.floor(frame / columns) * this.cellHeight}px`;
+    this.place(cell, frame, columns);
     cell.style.width = `${this.cellWidth}px`;
     cell.style.height = `${this.cellHeight}px`;
     const canvas = document.createElement('canvas');

@@ -3,6 +3,8 @@
 
 import { FrameGrid } from './grid.js';
 import { drawPicture } from './pictures.js';
+import { noticesOf } from './notices.js';
+import { placeFiles, RULE } from './roles.js';
 import { framePicture, openFiles, restartTool, startTool, zipPictures } from './tool.js';
 
 const $ = (id) => document.getElementById(id);
@@ -31,28 +33,32 @@ function seeThrough() {
   return document.querySelector('input[name="background"]:checked').value === 'checkerboard';
 }
 
-// A palette is told by LOW or HIGH in its name. Files whose names tell
-// nothing take the places that the others left, the sprite file's first.
-function takeFiles(files) {
-  const untold = [];
-  const filled = new Set();
-  for (const file of files) {
-    const role = /high/i.test(file.name) ? 'high' : /low/i.test(file.name) ? 'low' : null;
-    if (role) {
-      chosen[role] = file;
-      filled.add(role);
-    } else untold.push(file);
-  }
-  for (const file of untold) {
-    const role = ROLES.find((r) => !filled.has(r)) ?? 'sprite';
-    chosen[role] = file;
-    filled.add(role);
-  }
+// Files dropped or chosen together, placed by the stated rule; a single
+// file dropped on a slot goes in that slot. Says where each went and why.
+function takeFiles(files, slot = null) {
+  const { placed, unused } =
+    slot && files.length === 1
+      ? { placed: [{ file: files[0], role: slot, why: 'it was dropped there' }], unused: [] }
+      : placeFiles(files, new Set(ROLES.filter((role) => chosen[role])));
+  for (const { file, role } of placed) chosen[role] = file;
+  $('placed').replaceChildren(
+    ...placed.map(({ file, role, why }) => listItem(`${file.name}: the ${ROLE_WORDS[role]}, by ${why}.`)),
+    ...unused.map(({ file, why }) => listItem(`${file.name}: not used, ${why}.`)),
+  );
   filesChanged();
 }
 
+function listItem(text) {
+  const item = document.createElement('li');
+  item.textContent = text;
+  return item;
+}
+
 function filesChanged() {
-  for (const role of ROLES) $(`${role}-name`).textContent = chosen[role] ? chosen[role].name : '';
+  for (const role of ROLES) {
+    $(`${role}-name`).textContent = chosen[role] ? chosen[role].name : '';
+    $(`${role}-move`).disabled = !chosen[role];
+  }
   if (ROLES.every((role) => chosen[role])) open();
   else {
     const missing = ROLES.filter((role) => !chosen[role]).map((role) => `the ${ROLE_WORDS[role]}`);
@@ -105,6 +111,32 @@ function stopZipping() {
 
 let opening = 0; // the number of the last open asked for
 
+const sameFile = (a, b) => a === b || (a.name === b.name && a.size === b.size && a.lastModified === b.lastModified);
+
+// The names the tool is given: each file's own; but where two different
+// files share a name, as files from two folders may, the later one goes in
+// a folder named after its slot, so that neither overwrites the other. The
+// same file in two slots is one file, as on the command line.
+function toolNames() {
+  const names = {};
+  const same = [];
+  const renamed = [];
+  for (const [index, role] of ROLES.entries()) {
+    const file = chosen[role];
+    names[role] = file ? file.name : null;
+    for (const earlier of ROLES.slice(0, index)) {
+      const other = chosen[earlier];
+      if (!file || !other || other.name !== file.name) continue;
+      if (sameFile(other, file)) same.push([earlier, role]);
+      else if (names[role] === file.name) {
+        names[role] = `${role}/${file.name}`;
+        renamed.push(`The ${ROLE_WORDS[earlier]} and the ${ROLE_WORDS[role]} are two files named ${file.name}: the tool is given the ${ROLE_WORDS[role]} as ${names[role]}.`);
+      }
+    }
+  }
+  return { names, same, renamed };
+}
+
 async function open() {
   stopPlaying();
   stopZipping();
@@ -113,8 +145,9 @@ async function open() {
   $('status').textContent = 'Opening…';
   $('failure').hidden = true;
   const started = performance.now();
+  const { names, same, renamed } = toolNames();
   const files = {};
-  for (const role of ROLES) files[role] = chosen[role] ? { name: chosen[role].name, file: chosen[role] } : null;
+  for (const role of ROLES) files[role] = chosen[role] ? { name: names[role], file: chosen[role] } : null;
   const shown = progress(`Opening ${files.sprite ? files.sprite.name : 'the files'}…`, () => {
     opening++;
     restartTool();
@@ -136,6 +169,9 @@ async function open() {
   }
   if (ticket !== opening) return;
   shown.done();
+  const notices = [...renamed, ...noticesOf({ names, sizes: result.sizes, directory: result.directory ?? null, same })];
+  $('notices').replaceChildren(...notices.map(listItem));
+  $('notices').hidden = notices.length === 0;
   if (result.code !== 0) {
     opened = null;
     $('viewer').hidden = true;
@@ -176,7 +212,8 @@ function showFailure(report, files, sizes) {
     const file = role && files[role];
     if (!role) words = `The tool could not open a file: ${message}`;
     else if (!file) words = `No ${ROLE_WORDS[role]} was given, so the tool had no file to open for it.`;
-    else if (sizes[role] === null) words = `The browser could not read the ${ROLE_WORDS[role]} ${file.name}, so the tool could not open it.`;
+    else if (sizes[role] === null)
+      words = `The browser could not read the ${ROLE_WORDS[role]} ${file.name}, so the tool could not open it. If the file was changed since it was chosen, choose it again.`;
     else words = `The tool could not open the ${ROLE_WORDS[role]} ${file.name}.`;
   } else if (kind === 'EReadError') {
     words = 'The tool could not read one of the files.';
@@ -249,13 +286,26 @@ function restyle() {
   showFrame(current);
 }
 
+// A chooser is emptied once its files are taken, so that choosing the same
+// file again, edited since, is a change too.
 for (const role of ROLES) {
   $(`${role}-file`).addEventListener('change', (event) => {
     if (event.target.files.length) chosen[role] = event.target.files[0];
+    event.target.value = '';
+    filesChanged();
+  });
+  $(`${role}-move`).addEventListener('change', (event) => {
+    const to = event.target.value;
+    event.target.value = '';
+    [chosen[role], chosen[to]] = [chosen[to], chosen[role]];
     filesChanged();
   });
 }
-$('any-files').addEventListener('change', (event) => takeFiles([...event.target.files]));
+$('any-files').addEventListener('change', (event) => {
+  const files = [...event.target.files];
+  event.target.value = '';
+  takeFiles(files);
+});
 $('swap').addEventListener('click', () => {
   [chosen.low, chosen.high] = [chosen.high, chosen.low];
   filesChanged();
@@ -318,13 +368,15 @@ document.addEventListener('drop', (event) => {
   event.preventDefault();
   dragging = 0;
   $('drop-hint').hidden = true;
-  if (event.dataTransfer.files.length) takeFiles([...event.dataTransfer.files]);
+  const slot = event.target.closest?.('.slot[data-role]')?.dataset.role ?? null;
+  if (event.dataTransfer.files.length) takeFiles([...event.dataTransfer.files], slot);
 });
 
 setState('loading');
 startTool().then(
   () => {
     $('status').textContent = 'Choose or drop a sprite file and its two palettes.';
+    $('rule').textContent = RULE;
     setState('ready');
   },
   (error) => {

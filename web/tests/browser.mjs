@@ -97,3 +97,38 @@ export async function openPage(browser, url, downloads) {
   await page.waitForSelector('body[data-state="ready"]');
   return { page, elsewhere };
 }
+
+// Starts noting the longest time the page's main thread was busy: the
+// longest gap between messages that it posts itself as fast as it can take
+// them, which any task, layout or paint holds up. longestTask() reads it.
+export function watchMainThread(page) {
+  return page.evaluate(() => {
+    window.longestTask = 0;
+    let last = performance.now();
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      const now = performance.now();
+      window.longestTask = Math.max(window.longestTask, now - last);
+      last = now;
+      channel.port2.postMessage(0);
+    };
+    channel.port2.postMessage(0);
+  });
+}
+
+export const longestTask = (page) => page.evaluate(() => window.longestTask);
+
+// The page's memory as Chromium counts it: the JavaScript heaps of the page
+// and of the tool's worker, the arrays' storage outside them, and the
+// worker's WebAssembly memory. Null in Firefox, whose driver reaches no
+// worker.
+export async function memoryOf(page) {
+  if (process.env.BROWSER === 'firefox') return null;
+  const heap = async (client) => {
+    const usage = await client.send('Runtime.getHeapUsage');
+    return usage.usedSize + (usage.backingStorageSize ?? 0);
+  };
+  const [worker] = page.workers();
+  const wasm = await worker.evaluate(() => tool.HEAPU8.byteLength);
+  return (await heap(page._client())) + (await heap(worker.client)) + wasm;
+}

@@ -14,7 +14,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import zlib from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
-import { openPage, serve, startBrowser } from './browser.mjs';
+import { longestTask, memoryOf, openPage, serve, startBrowser, watchMainThread } from './browser.mjs';
 
 const { PAGE_DIR, SPR2BMP, SOURCE_DIR, SCREENSHOT_DIR } = process.env;
 const SAMPLE = ['walker.spr', 'low.pal', 'high.pal'];
@@ -302,41 +302,6 @@ describe('a failure shows the tool report in plain words, naming the file', () =
     });
   }
 });
-
-// Starts noting the longest time the page's main thread was busy: the
-// longest gap between messages that it posts itself as fast as it can take
-// them, which any task, layout or paint holds up. longestTask() reads it.
-function watchMainThread(page) {
-  return page.evaluate(() => {
-    window.longestTask = 0;
-    let last = performance.now();
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      const now = performance.now();
-      window.longestTask = Math.max(window.longestTask, now - last);
-      last = now;
-      channel.port2.postMessage(0);
-    };
-    channel.port2.postMessage(0);
-  });
-}
-
-const longestTask = (page) => page.evaluate(() => window.longestTask);
-
-// The page's memory as Chromium counts it: the JavaScript heaps of the page
-// and of the tool's worker, the arrays' storage outside them, and the
-// worker's WebAssembly memory. Null in Firefox, whose driver reaches no
-// worker.
-async function memoryOf(page) {
-  if (process.env.BROWSER === 'firefox') return null;
-  const heap = async (client) => {
-    const usage = await client.send('Runtime.getHeapUsage');
-    return usage.usedSize + (usage.backingStorageSize ?? 0);
-  };
-  const [worker] = page.workers();
-  const wasm = await worker.evaluate(() => tool.HEAPU8.byteLength);
-  return (await heap(page._client())) + (await heap(worker.client)) + wasm;
-}
 
 const MEMORY_BOUND = 300 * 2 ** 20;
 
