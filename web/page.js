@@ -111,32 +111,6 @@ function stopZipping() {
 
 let opening = 0; // the number of the last open asked for
 
-const sameFile = (a, b) => a === b || (a.name === b.name && a.size === b.size && a.lastModified === b.lastModified);
-
-// The names the tool is given: each file's own; but where two different
-// files share a name, as files from two folders may, the later one goes in
-// a folder named after its slot, so that neither overwrites the other. The
-// same file in two slots is one file, as on the command line.
-function toolNames() {
-  const names = {};
-  const same = [];
-  const renamed = [];
-  for (const [index, role] of ROLES.entries()) {
-    const file = chosen[role];
-    names[role] = file ? file.name : null;
-    for (const earlier of ROLES.slice(0, index)) {
-      const other = chosen[earlier];
-      if (!file || !other || other.name !== file.name) continue;
-      if (sameFile(other, file)) same.push([earlier, role]);
-      else if (names[role] === file.name) {
-        names[role] = `${role}/${file.name}`;
-        renamed.push(`The ${ROLE_WORDS[earlier]} and the ${ROLE_WORDS[role]} are two files named ${file.name}: the tool is given the ${ROLE_WORDS[role]} as ${names[role]}.`);
-      }
-    }
-  }
-  return { names, same, renamed };
-}
-
 async function open() {
   stopPlaying();
   stopZipping();
@@ -145,9 +119,8 @@ async function open() {
   $('status').textContent = 'Opening…';
   $('failure').hidden = true;
   const started = performance.now();
-  const { names, same, renamed } = toolNames();
   const files = {};
-  for (const role of ROLES) files[role] = chosen[role] ? { name: names[role], file: chosen[role] } : null;
+  for (const role of ROLES) files[role] = chosen[role] ? { name: chosen[role].name, file: chosen[role] } : null;
   const shown = progress(`Opening ${files.sprite ? files.sprite.name : 'the files'}…`, () => {
     opening++;
     restartTool();
@@ -169,7 +142,13 @@ async function open() {
   }
   if (ticket !== opening) return;
   shown.done();
-  const notices = [...renamed, ...noticesOf({ names, sizes: result.sizes, directory: result.directory ?? null, same })];
+  const { names, same, sizes } = result;
+  const renamed = ROLES.filter((role) => files[role] && names[role] !== files[role].name).map(
+    (role) =>
+      `The ${ROLE_WORDS[ROLES.find((other) => files[other]?.name === files[role].name)]} and the ${ROLE_WORDS[role]} are two files named ${files[role].name}: the tool is given the ${ROLE_WORDS[role]} as ${names[role]}.`,
+  );
+  for (const role of ROLES) if (files[role]) files[role].name = names[role];
+  const notices = [...renamed, ...noticesOf({ names, sizes, directory: result.directory ?? null, same })];
   $('notices').replaceChildren(...notices.map(listItem));
   $('notices').hidden = notices.length === 0;
   if (result.code !== 0) {

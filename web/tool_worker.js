@@ -12,6 +12,7 @@ importScripts('spr2bmp.js', 'zip.js');
 
 // The module's name in the report, as the executable's on the command line.
 const PROGRAM = 'spr2bmp.wasm';
+const ROLES = ['sprite', 'low', 'high'];
 
 let tool = null;
 const output = [];
@@ -48,16 +49,37 @@ function removeFolder(folder) {
   FS.rmdir(folder);
 }
 
+const sameBytes = (a, b) => a.length === b.length && a.every((byte, k) => byte === b[k]);
+
+// The names the tool is given: each file's own; but where two files of
+// different bytes share a name, as files from two folders may, the later
+// one goes in a folder named after its role, so that neither overwrites the
+// other. Files of one name and the same bytes are one file in two roles, as
+// on the command line. Returns {names, same: [[role, later role]]}.
+function toolNames(files, contents) {
+  const names = {};
+  const same = [];
+  for (const [index, role] of ROLES.entries()) {
+    names[role] = files[role] ? files[role].name : '';
+    for (const earlier of ROLES.slice(0, index)) {
+      if (!files[role] || !files[earlier] || files[earlier].name !== files[role].name) continue;
+      if (contents[role] && contents[earlier] && sameBytes(contents[role], contents[earlier])) same.push([earlier, role]);
+      else if (names[role] === files[role].name) names[role] = `${role}/${files[role].name}`;
+    }
+  }
+  return { names, same };
+}
+
 // files: {sprite, low, high}, each {name, file} or null for a file not
 // given, whose argument is then empty, as a name left out on the command
-// line. `name` is the argument; a file the browser cannot read is named but
-// not there. Returns {code, report, sizes, directory, stem}: the directory
-// as SpriteDirectory gives it, and the name of frame 0's picture.
+// line. A file the browser cannot read is named but not there. Returns
+// {code, report, names, same, sizes, directory, stem}: the names given to
+// the tool, the directory as SpriteDirectory gives it, and the name of
+// frame 0's picture without its "_0.bmp".
 async function open({ files }) {
   const FS = tool.FS;
-  const roles = ['sprite', 'low', 'high'];
   const contents = {};
-  for (const role of roles) contents[role] = files[role] ? await bytesOf(files[role].file) : null;
+  for (const role of ROLES) contents[role] = files[role] ? await bytesOf(files[role].file) : null;
   if (opened) {
     FS.chdir('/');
     removeFolder(opened.folder);
@@ -66,31 +88,28 @@ async function open({ files }) {
   const folder = `/run${++runs}`;
   FS.mkdir(folder);
   FS.chdir(folder);
+  const { names, same } = toolNames(files, contents);
   const sizes = {};
-  for (const role of roles) {
+  for (const role of ROLES) {
     sizes[role] = contents[role] ? contents[role].length : null;
     if (!contents[role]) continue;
-    const name = files[role].name;
-    if (name.includes('/')) {
-      const parent = name.slice(0, name.lastIndexOf('/'));
-      if (!FS.analyzePath(parent).exists) FS.mkdir(parent);
-    }
+    const name = names[role];
+    if (name.includes('/') && !FS.analyzePath(role).exists) FS.mkdir(role);
     FS.writeFile(name, contents[role]);
   }
-  const names = roles.map((role) => (files[role] ? files[role].name : ''));
   output.length = 0;
-  const code = tool.ccall('OpenFrames', 'number', ['string', 'string', 'string', 'string'], [PROGRAM, ...names]);
+  const code = tool.ccall('OpenFrames', 'number', ['string', 'string', 'string', 'string'], [PROGRAM, ...ROLES.map((role) => names[role])]);
   const report = new TextDecoder().decode(Uint8Array.from(output));
   if (code !== 0) {
     FS.chdir('/');
     removeFolder(folder);
-    return { code, report, sizes };
+    return { code, report, names, same, sizes };
   }
-  opened = { folder, sprite: names[0] };
-  const at = tool.ccall('SpriteDirectory', 'number', ['string'], [names[0]]);
+  opened = { folder, sprite: names.sprite };
+  const at = tool.ccall('SpriteDirectory', 'number', ['string'], [names.sprite]);
   const count = tool.HEAPU8[at] | (tool.HEAPU8[at + 1] << 8);
   const directory = tool.HEAPU8.slice(at, at + 4 + 8 * count);
-  return { code, report, sizes, directory, stem: pictureName(0).replace(/_0\.bmp$/, '') };
+  return { code, report, names, same, sizes, directory, stem: pictureName(0).replace(/_0\.bmp$/, '') };
 }
 
 function pictureName(frame) {

@@ -77,12 +77,15 @@ try {
 
     const zipping = performance.now();
     await page.click('#download-all');
-    await page.waitForFunction(() => /\.zip: \d+ pictures?, \d+ bytes/.test(document.getElementById('status').textContent), {
-      timeout: 0,
-      polling: 500,
-    });
+    // Asked each second, as a zip may take longer than one call to the
+    // browser may wait.
+    let zipSize;
+    while (zipSize === undefined) {
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      const said = await page.$eval('#status', (status) => status.textContent);
+      if (/\.zip: \d+ pictures?, \d+ bytes/.test(said)) zipSize = Number(/, (\d+) bytes/.exec(said)[1]);
+    }
     const zipTime = performance.now() - zipping;
-    const zipSize = await page.$eval('#status', (status) => Number(/, (\d+) bytes/.exec(status.textContent)[1]));
     const longest = await longestTask(page);
     sampling = false;
     await sampler;

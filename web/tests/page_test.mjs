@@ -280,11 +280,30 @@ describe('a failure shows the tool report in plain words, naming the file', () =
       skip: process.env.BROWSER === 'firefox' && "Firefox's driver gives no folder to a file chooser",
       words: /^The browser could not read the low palette LOW\.PAL, so the tool could not open it\./,
     },
+    {
+      what: 'the sprite file missing',
+      files: { sprite: null, low: 'low.pal', high: 'high.pal' },
+      words: /^No sprite file was given/,
+    },
+    {
+      // The tool opens the high palette before the sprite file.
+      what: 'the high palette and the sprite file missing',
+      files: { sprite: null, low: 'low.pal', high: null },
+      words: /^No high palette was given/,
+    },
+    {
+      // No picture is written, so none is shown, whatever an input is named.
+      what: 'a palette missing, the other named like a picture',
+      files: { sprite: 'walker.spr', low: 'walker_0.bmp', high: null },
+      copies: { 'walker_0.bmp': 'low.pal' },
+      words: /^No high palette was given/,
+    },
   ];
-  for (const { what, files, folders = [], skip, words } of cases) {
+  for (const { what, files, folders = [], copies = {}, skip, words } of cases) {
     test(what, { skip }, async () => {
-      const folder = sampleFolder(`failure-${what.replaceAll(' ', '-')}`);
+      const folder = sampleFolder(`failure-${what.replaceAll(' ', '-').replaceAll(',', '')}`);
       for (const name of folders) mkdirSync(join(folder, name));
+      for (const [name, from] of Object.entries(copies)) copyFileSync(join(folder, from), join(folder, name));
       const expected = runCli(folder, [files.sprite, files.low, files.high].map((name) => name ?? ''));
       assert.equal(expected.code, 1);
 
@@ -371,6 +390,217 @@ function wanderingSprite(frames) {
   for (let k = 0; k < 16; k++) sprite[4 + 8 * frames + k] = 1 + 15 * k;
   return sprite;
 }
+
+// Drops files on the page, on a slot if given: [{name, bytes}], each made a
+// File in the page, all of one time, so that two of one name and bytes are
+// one file as the page sees it.
+function dropFiles(page, files, slot = null) {
+  return page.evaluate(
+    (files, slot) => {
+      const transfer = new DataTransfer();
+      for (const { name, bytes } of files) transfer.items.add(new File([new Uint8Array(bytes)], name, { lastModified: 0 }));
+      const target = slot ? document.querySelector(`.slot[data-role="${slot}"]`) : document.body;
+      target.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    },
+    files.map(({ name, bytes }) => ({ name, bytes: [...bytes] })),
+    slot,
+  );
+}
+
+const example = (name) => readFileSync(join(SOURCE_DIR, 'examples', name));
+
+// The pictures of the command-line tool for files given as {name, bytes}
+// in the order sprite, low, high: every picture in the folder after the
+// run, those written over an input included.
+function cliPictures(name, files) {
+  const folder = join(work, name);
+  mkdirSync(folder);
+  for (const file of files) writeFileSync(join(folder, file.name), file.bytes);
+  const { code } = runCli(folder, files.map((file) => file.name));
+  const pictures = {};
+  for (const picture of readdirSync(folder)) if (picture.endsWith('.bmp')) pictures[picture] = sha256(readFileSync(join(folder, picture)));
+  return { code, pictures };
+}
+
+describe('bad and odd files open as the tool opens them, with a notice of what looks wrong', () => {
+  // Bytes of a JPEG's start, as a camera writes them: the tool reads them as
+  // 55,551 frames of 255 x 224.
+  const jpeg = Buffer.concat([Buffer.from('ffd8ffe000104a46494600010101004800480000ffdb0043', 'hex'), Buffer.alloc(9_900, 0x28)]);
+  let random = Buffer.alloc(0);
+  for (let k = 0; random.length < 4096; k++) random = Buffer.concat([random, createHash('sha256').update(`${k}`).digest()]);
+  const low = { name: 'low.pal', bytes: example('low.pal') };
+  const high = { name: 'high.pal', bytes: example('high.pal') };
+  const walker = { name: 'walker.spr', bytes: example('walker.spr') };
+  // Each case drops files on the page's slots, by role; `compare` checks
+  // frame 0 against the command line's, where that writes little.
+  const cases = [
+    {
+      what: 'the 4 bytes ff ff ff ff as the sprite file',
+      sprite: { name: 'four.spr', bytes: Buffer.from([0xff, 0xff, 0xff, 0xff]) },
+      status: /^four\.spr: 65535 frames of 255 × 255/,
+      notices: [/^The header of four\.spr says 65535 frames of 255 × 255, 17\.\d GB of pictures, but the file of 4 bytes holds the records of none of them: frames 0 to 65534 are all background\.$/],
+    },
+    {
+      what: 'a JPEG as the sprite file',
+      sprite: { name: 'photo.jpg', bytes: jpeg },
+      status: /^photo\.jpg: 55551 frames of 255 × 224/,
+      notices: [/says 55551 frames of 255 × 224, .* holds the records of only 1240: frames 1240 to 55550 are all background/, /^1240 frames have their blocks running past the end of photo\.jpg/],
+    },
+    {
+      what: '4 KiB of random bytes as the sprite file',
+      sprite: { name: 'random.bin', bytes: random },
+      status: /^random\.bin: \d+ frames of \d+ × \d+/,
+      notices: [/holds the records of only 512/, /running past the end of random\.bin/],
+    },
+    {
+      what: 'an empty sprite file',
+      sprite: { name: 'empty.spr', bytes: Buffer.alloc(0) },
+      status: /^empty\.spr: 0 frames of 0 × 0/,
+      notices: [/^The sprite file empty\.spr is 0 bytes, shorter than its 4-byte header/],
+    },
+    {
+      what: 'a sprite file cut inside its directory',
+      sprite: { name: 'walker.spr', bytes: walker.bytes.subarray(0, 30) },
+      status: /^walker\.spr: 6 frames of 64 × 64/,
+      notices: [/the file of 30 bytes holds the records of only 4: frames 4 to 5 are all background/, /^3 frames have their blocks running past the end of walker\.spr.*\(the first: frame 0\)/],
+      compare: true,
+    },
+    {
+      what: 'a short palette',
+      low: { name: 'low.pal', bytes: low.bytes.subarray(0, 100) },
+      status: /^walker\.spr: 6 frames/,
+      notices: [/^The low palette low\.pal is 100 bytes, shorter than a palette's 384: colors 33 to 127 read as black\.$/],
+      compare: true,
+    },
+    {
+      what: 'one file in two roles',
+      high: low,
+      status: /^walker\.spr: 6 frames/,
+      notices: [/^low\.pal is given as both the low palette and the high palette\.$/],
+      compare: true,
+    },
+    {
+      what: 'two palettes of one name, from two folders',
+      low: { name: 'palette.pal', bytes: low.bytes },
+      high: { name: 'palette.pal', bytes: high.bytes },
+      status: /^walker\.spr: 6 frames/,
+      notices: [/^The low palette and the high palette are two files named palette\.pal: the tool is given the high palette as high\/palette\.pal\.$/],
+      // Two names on the command line for the same pictures.
+      cli: [walker, low, high],
+      compare: true,
+    },
+    {
+      // The tool writes frame 2's picture over the palette, read by then.
+      what: 'a palette named like a picture',
+      low: { name: 'walker_2.bmp', bytes: low.bytes },
+      status: /^walker\.spr: 6 frames/,
+      notices: [],
+      compare: 2,
+    },
+  ];
+  for (const { what, status, notices, compare, cli, ...given } of cases) {
+    test(what, async () => {
+      const files = { sprite: walker, low, high, ...given };
+      const { page, downloads } = await pageWithDownloads(`odd-${what.replaceAll(' ', '-').replaceAll(',', '')}`);
+      await watchMainThread(page);
+      for (const role of ['sprite', 'low', 'high']) await dropFiles(page, [files[role]], role);
+      assert.equal(await waitForOutcome(page), 'opened');
+      assert.match(await page.$eval('#status', (status) => status.textContent), status);
+      const shown = await page.$$eval('#notices li', (items) => items.map((item) => item.textContent));
+      assert.equal(shown.length, notices.length, shown.join('\n'));
+      notices.forEach((notice, k) => assert.match(shown[k], notice));
+      if (compare !== undefined) {
+        const frame = compare === true ? 0 : compare;
+        const expected = cliPictures(`odd-cli-${what.replaceAll(' ', '-').replaceAll(',', '')}`, cli ?? [files.sprite, files.low, files.high]);
+        assert.equal(expected.code, 0);
+        const picture = await downloadPicture(page, downloads, frame);
+        assert.equal(sha256(picture.bytes), expected.pictures[picture.name]);
+      }
+      await page.waitForFunction(() => !document.querySelector('.cell[aria-busy]'));
+      const longest = await longestTask(page);
+      assert.ok(longest < 50, `the main thread was busy for ${longest} ms at a time`);
+      const memory = await memoryOf(page);
+      assert.ok(memory === null || memory < MEMORY_BOUND, `${memory} bytes`);
+      await page.close();
+    });
+  }
+});
+
+describe('files dropped together take their slots by the stated rule', () => {
+  const bytes = { spr: example('walker.spr'), pal: example('low.pal') };
+  const cases = [
+    { names: ['yellow.spr', 'low.pal', 'high.pal'], slots: ['yellow.spr', 'low.pal', 'high.pal'] },
+    { names: ['b_high.pal', 'highway.spr', 'a_low.pal'], slots: ['highway.spr', 'a_low.pal', 'b_high.pal'] },
+    { names: ['colors2.pal', 'walker.spr', 'colors1.pal'], slots: ['walker.spr', 'colors1.pal', 'colors2.pal'] },
+    // By size where the extensions tell nothing.
+    { names: ['sprite', 'palette-b', 'palette-a'], slots: ['sprite', 'palette-a', 'palette-b'], sizes: { sprite: 'spr' } },
+  ];
+  for (const { names, slots, sizes = {} } of cases) {
+    test(names.join(', '), async () => {
+      const { page } = await openPage(browser.browser, server.url);
+      await dropFiles(page, names.map((name) => ({ name, bytes: bytes[sizes[name] ?? (name.endsWith('.spr') ? 'spr' : 'pal')] })));
+      assert.equal(await waitForOutcome(page), 'opened');
+      assert.deepEqual(await page.$$eval('.chosen', (spans) => spans.map((span) => span.textContent)), slots);
+      assert.equal(await page.$$eval('#placed li', (items) => items.length), 3);
+      await page.close();
+    });
+  }
+
+  test('a sprite file dropped alone on an open sprite takes only its slot', async () => {
+    const { page } = await openPage(browser.browser, server.url);
+    await dropFiles(page, SAMPLE.map((name) => ({ name, bytes: example(name) })));
+    assert.equal(await waitForOutcome(page), 'opened');
+    await page.evaluate(() => delete document.body.dataset.state);
+    await dropFiles(page, [{ name: 'yellow.spr', bytes: example('walker.spr') }]);
+    assert.equal(await waitForOutcome(page), 'opened');
+    assert.deepEqual(await page.$$eval('.chosen', (spans) => spans.map((span) => span.textContent)), ['yellow.spr', 'low.pal', 'high.pal']);
+    assert.match(await page.$eval('#status', (status) => status.textContent), /^yellow\.spr: 6 frames/);
+    await page.close();
+  });
+
+  test('a file moved to another slot changes places with its file', async () => {
+    const { page } = await openPage(browser.browser, server.url);
+    await dropFiles(page, SAMPLE.map((name) => ({ name, bytes: example(name) })));
+    assert.equal(await waitForOutcome(page), 'opened');
+    await page.select('#low-move', 'high');
+    assert.deepEqual(await page.$$eval('.chosen', (spans) => spans.map((span) => span.textContent)), ['walker.spr', 'high.pal', 'low.pal']);
+    await page.close();
+  });
+});
+
+test('Previous on the first frame shows the last', async () => {
+  const { page } = await openPage(browser.browser, server.url);
+  await dropFiles(page, SAMPLE.map((name) => ({ name, bytes: example(name) })));
+  assert.equal(await waitForOutcome(page), 'opened');
+  await page.click('#previous');
+  assert.match(await page.$eval('#current-title', (title) => title.textContent), /^Frame 5 of 6: walker_5\.bmp$/);
+  await page.close();
+});
+
+test('an edited file opens again, chosen again or, in Firefox, on Open', async () => {
+  const folder = sampleFolder('edited');
+  const { page, downloads } = await pageWithDownloads('edited');
+  await (await page.$('#any-files')).uploadFile(...SAMPLE.map((file) => join(folder, file)));
+  assert.equal(await waitForOutcome(page), 'opened');
+  // Another low palette, of another size, as an editor saves it.
+  writeFileSync(join(folder, 'low.pal'), Buffer.concat([example('high.pal'), Buffer.from([1])]));
+  const expected = runCli(sampleFolder('edited-cli'), SAMPLE);
+  copyFileSync(join(folder, 'low.pal'), join(work, 'edited-cli', 'low.pal'));
+  for (const name of Object.keys(expected.pictures)) rmSync(join(work, 'edited-cli', name));
+  const edited = runCli(join(work, 'edited-cli'), SAMPLE);
+  await page.evaluate(() => delete document.body.dataset.state);
+  await page.click('#open');
+  if ((await waitForOutcome(page)) === 'failed') {
+    // Chromium reads no file changed since it was chosen.
+    assert.match(await page.$eval('#failure-words', (p) => p.textContent), /low palette low\.pal.*choose it again\.$/);
+    await page.evaluate(() => delete document.body.dataset.state);
+    await (await page.$('#low-file')).uploadFile(join(folder, 'low.pal'));
+    assert.equal(await waitForOutcome(page), 'opened');
+  } else assert.equal(process.env.BROWSER, 'firefox');
+  const picture = await downloadPicture(page, downloads, 0);
+  assert.equal(sha256(picture.bytes), edited.pictures['walker_0.bmp']);
+  await page.close();
+});
 
 test('opens 65,535 frames, draws only the cells on screen and zips them all as the tool writes them', async () => {
   const frames = 65535;
