@@ -45,17 +45,37 @@ export class FrameGrid {
   restyle(zoom, seeThrough) {
     this.zoom = zoom;
     this.seeThrough = seeThrough;
-    this.cellWidth = Math.max(NARROWEST, this.width * zoom + PADDING);
-    this.cellHeight = this.height * zoom + PADDING + CAPTION;
-    for (const cell of this.cells.values()) cell.remove();
-    this.cells.clear();
+    this.cellHeight = 0;
     this.draw();
   }
 
+  // Sizes the cells for the zoom, smaller where a picture at that zoom
+  // would be wider than the grid, as on a phone, so that the grid never
+  // scrolls sideways; cells of another size are made again.
+  resize() {
+    const fits = Math.max(1, (this.box.clientWidth - PADDING) / this.width);
+    this.shownZoom = Math.min(this.zoom, fits);
+    const width = Math.max(NARROWEST, Math.floor(this.width * this.shownZoom) + PADDING);
+    const height = Math.floor(this.height * this.shownZoom) + PADDING + CAPTION;
+    if (width === this.cellWidth && height === this.cellHeight) return;
+    this.cellWidth = width;
+    this.cellHeight = height;
+    for (const cell of this.cells.values()) cell.remove();
+    this.cells.clear();
+  }
+
+  // Marks a frame's cell as the one chosen, the one that Tab reaches; and
+  // moves the focus with the choice where it was on the grid.
   select(frame) {
-    this.cells.get(this.selected)?.classList.remove('selected');
+    const old = this.cells.get(this.selected);
+    const focused = this.box.contains(document.activeElement);
+    old?.classList.remove('selected');
+    old?.setAttribute('tabindex', '-1');
     this.selected = frame;
-    this.cells.get(frame)?.classList.add('selected');
+    const cell = this.cells.get(frame);
+    cell?.classList.add('selected');
+    cell?.setAttribute('tabindex', '0');
+    if (focused) (cell ?? this.box).focus({ preventScroll: true });
   }
 
   // How many pixels of the grid's rows one pixel of scrolling passes: 1
@@ -79,7 +99,8 @@ export class FrameGrid {
   }
 
   draw() {
-    if (!this.cellHeight) return;
+    if (!this.zoom || !this.width || !this.box.clientWidth) return;
+    this.resize();
     const columns = this.columns();
     const rows = Math.ceil(this.frames.length / columns);
     this.space.style.height = `${Math.min(rows * this.cellHeight, TALLEST)}px`;
@@ -109,6 +130,8 @@ export class FrameGrid {
     const entry = this.frames.block(frame);
     const cell = document.createElement('div');
     cell.className = frame === this.selected ? 'cell selected' : 'cell';
+    cell.tabIndex = frame === this.selected ? 0 : -1;
+    cell.setAttribute('role', 'button');
     cell.dataset.frame = frame;
     cell.columns = columns;
     cell.style.left = `${(frame % columns) * this.cellWidth}px`;
@@ -130,14 +153,21 @@ export class FrameGrid {
       },
       () => {},
     );
-    canvas.style.width = `${this.width * this.zoom}px`;
-    canvas.style.height = `${this.height * this.zoom}px`;
+    canvas.style.width = `${Math.floor(this.width * this.shownZoom)}px`;
+    canvas.style.height = `${Math.floor(this.height * this.shownZoom)}px`;
+    // Read out in words, the picture and the short captions left out.
+    const name = document.createElement('span');
+    name.className = 'unseen';
+    name.textContent = `frame ${frame} of ${this.frames.length}, block ${entry.columns} x ${entry.rows} at ${entry.left}, ${entry.top}`;
+    canvas.setAttribute('aria-hidden', 'true');
     const number = document.createElement('p');
     number.textContent = `${frame}`;
     const block = document.createElement('p');
     block.textContent = `${entry.left},${entry.top} ${entry.columns}×${entry.rows}`;
     block.title = 'block position (left, top) and size (columns × rows)';
-    cell.append(canvas, number, block);
+    number.setAttribute('aria-hidden', 'true');
+    block.setAttribute('aria-hidden', 'true');
+    cell.append(name, canvas, number, block);
     cell.addEventListener('click', () => this.onSelect(frame));
     this.space.append(cell);
     return cell;

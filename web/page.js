@@ -213,8 +213,13 @@ function showFrame(frame) {
   current = frame;
   const entry = opened.frames.block(frame);
   const canvas = $('current-picture');
+  // The size first, so that the preview keeps its place until the picture
+  // comes.
+  if (canvas.width !== opened.width || canvas.height !== opened.height) {
+    canvas.width = opened.width;
+    canvas.height = opened.height;
+  }
   canvas.style.width = `${opened.width * zoom()}px`;
-  canvas.style.height = `${opened.height * zoom()}px`;
   $('current').classList.toggle('checkerboard', seeThrough());
   // The tool names every picture after the sprite file as frame 0's is.
   const name = `${opened.stem}_${frame}.bmp`;
@@ -222,6 +227,8 @@ function showFrame(frame) {
   $('current-block').textContent =
     `Block at ${entry.left}, ${entry.top}, ${entry.columns} × ${entry.rows} pixels, from byte ${entry.offset} of the file.`;
   $('download-one').textContent = `Download ${name}`;
+  // Announced when stepped to, not while playing.
+  $('announce').textContent = player ? '' : `Frame ${frame} of ${opened.frames.length}`;
   grid.select(frame);
   grid.reveal(frame);
   const shown = opened;
@@ -326,9 +333,16 @@ $('download-all').addEventListener('click', async () => {
     $('status').textContent = `${stem}.zip: ${count} picture${count === 1 ? '' : 's'}, ${made.blob.size} bytes.`;
   } else if (made.error) $('status').textContent = `${stem}.zip could not be made (${made.error.message}).`;
 });
+// Keys on the grid and its cells: the arrows step, Home and End go to the
+// first and the last frame, Space plays and pauses.
 $('grid').addEventListener('keydown', (event) => {
-  if (event.key === 'ArrowRight') step(1);
-  else if (event.key === 'ArrowLeft') step(-1);
+  if (!opened || !opened.frames.length) return;
+  if (event.key === 'ArrowRight' || event.key === 'ArrowDown') step(1);
+  else if (event.key === 'ArrowLeft' || event.key === 'ArrowUp') step(-1);
+  else if (event.key === 'Home') showFrame(0);
+  else if (event.key === 'End') showFrame(opened.frames.length - 1);
+  else if (event.key === ' ') player ? stopPlaying() : startPlaying();
+  else if (event.key === 'Enter' && event.target.dataset.frame !== undefined) showFrame(Number(event.target.dataset.frame));
   else return;
   event.preventDefault();
 });

@@ -78,7 +78,8 @@ export async function startBrowser() {
 
 // Opens the page in a context of its own, whose downloads go to `downloads`
 // if given, and waits until the tool has loaded. Every request that the
-// page makes outside the server is noted in `elsewhere`, and every breach of
+// page makes outside the server is noted in `elsewhere` (but for data: URLs,
+// which Firefox loads a font of its own from, and which leave nothing), and every breach of
 // its Content-Security-Policy in `violations`.
 export async function openPage(browser, url, downloads) {
   const context = await browser.createBrowserContext(
@@ -87,7 +88,7 @@ export async function openPage(browser, url, downloads) {
   const page = await context.newPage();
   const elsewhere = [];
   page.on('request', (request) => {
-    if (!request.url().startsWith(url) && !request.url().startsWith('blob:')) elsewhere.push(request.url());
+    if (!/^(blob|data):/.test(request.url()) && !request.url().startsWith(url)) elsewhere.push(request.url());
   });
   await page.evaluateOnNewDocument(() => {
     window.violations = [];

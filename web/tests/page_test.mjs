@@ -9,7 +9,7 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import zlib from 'node:zlib';
@@ -71,12 +71,18 @@ async function waitForOutcome(page) {
   return page.evaluate(() => document.body.dataset.state);
 }
 
-// The bytes of a finished download.
+// The bytes of a finished download: there, with no partial file beside it,
+// and of one size twice in a row, as Firefox makes the file empty before it
+// writes it.
 async function downloaded(folder, name) {
   const path = join(folder, name);
+  let size = -1;
   for (let tries = 0; tries < 2400; tries++) {
     // Chromium writes NAME.crdownload, Firefox NAME.part, until it is done.
-    if (existsSync(path) && !existsSync(`${path}.crdownload`) && !existsSync(`${path}.part`)) return readFileSync(path);
+    const done = existsSync(path) && !existsSync(`${path}.crdownload`) && !existsSync(`${path}.part`);
+    const now = done ? statSync(path).size : -1;
+    if (done && now > 0 && now === size) return readFileSync(path);
+    size = now;
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
   throw new Error(`no download ${name}`);
@@ -566,6 +572,49 @@ describe('files dropped together take their slots by the stated rule', () => {
     assert.deepEqual(await page.$$eval('.chosen', (spans) => spans.map((span) => span.textContent)), ['walker.spr', 'high.pal', 'low.pal']);
     await page.close();
   });
+});
+
+test('on a phone and for screen readers: the whole grid, whole previews, names, keys and no axe violation', async () => {
+  const { page } = await openPage(browser.browser, server.url);
+  await page.setViewport({ width: 375, height: 740, deviceScaleFactor: 1 });
+  await dropFiles(page, SAMPLE.map((name) => ({ name, bytes: example(name) })));
+  assert.equal(await waitForOutcome(page), 'opened');
+  const sideways = () => page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
+  const grid = () => page.$eval('#grid', (grid) => [grid.scrollWidth - grid.clientWidth, grid.getBoundingClientRect().right]);
+  for (const zoom of ['1', '2', '3', '4', '5', '6', '7', '8']) {
+    await page.select('#zoom', zoom);
+    assert.equal(await sideways(), 0, `the page scrolls sideways at zoom ${zoom}`);
+    const [overflow, right] = await grid();
+    assert.ok(overflow <= 0 && right <= 375, `the grid at zoom ${zoom}: ${overflow} px over, its right edge at ${right}`);
+    const preview = await page.$eval('#current-picture', (canvas) => {
+      const box = canvas.getBoundingClientRect();
+      return [box.left, box.right, box.width / box.height];
+    });
+    assert.ok(preview[0] >= 0 && preview[1] <= 375 && Math.abs(preview[2] - 1) < 0.02, `the preview at zoom ${zoom}: ${preview}`);
+  }
+  assert.equal(await page.$$eval('main', (mains) => mains.length), 1);
+  await page.select('#zoom', '1');
+  assert.equal(
+    await page.$eval('.cell[data-frame="3"] .unseen', (name) => name.textContent),
+    `frame 3 of 6, block ${example('walker.spr')[4 + 8 * 3 + 2]} x ${example('walker.spr')[4 + 8 * 3 + 3]} at ${example('walker.spr')[4 + 8 * 3]}, ${example('walker.spr')[4 + 8 * 3 + 1]}`,
+  );
+  await page.focus('.cell[data-frame="0"]');
+  const announced = () => page.$eval('#announce', (status) => status.textContent);
+  await page.keyboard.press('End');
+  assert.equal(await announced(), 'Frame 5 of 6');
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.frame), '5');
+  await page.keyboard.press('Home');
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await announced(), 'Frame 1 of 6');
+  await page.keyboard.press(' ');
+  assert.equal(await page.$eval('#play', (button) => button.textContent), 'Pause');
+  await page.keyboard.press(' ');
+  assert.equal(await page.$eval('#play', (button) => button.textContent), 'Play');
+
+  await page.evaluate(readFileSync(join(SOURCE_DIR, 'web', 'tests', 'node_modules', 'axe-core', 'axe.min.js'), 'utf8'));
+  const violations = await page.evaluate(async () => (await window.axe.run()).violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`));
+  assert.deepEqual(violations, []);
+  await page.close();
 });
 
 test('Previous on the first frame shows the last', async () => {
