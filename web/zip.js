@@ -70,8 +70,16 @@ class ZipWriter {
     if (this.pendingSize >= 8 << 20) this.flush();
   }
 
+  // Into one array first: a Blob of thousands of small parts costs Firefox
+  // the better part of a second of the page's main thread to take in.
   flush() {
-    this.blobs.push(new Blob(this.pending));
+    const joined = new Uint8Array(this.pendingSize);
+    let at = 0;
+    for (const part of this.pending) {
+      joined.set(new Uint8Array(part.buffer, part.byteOffset, part.byteLength), at);
+      at += part.byteLength;
+    }
+    this.blobs.push(new Blob([joined]));
     this.pending = [];
     this.pendingSize = 0;
   }

@@ -155,6 +155,7 @@ with zipfile.ZipFile(sys.argv[1]) as archive:
 `, zip]);
     assert.equal(listing.status, 0, listing.stderr.toString());
     assert.deepEqual(JSON.parse(listing.stdout), expected.pictures);
+    assert.deepEqual(zipEntries(readFileSync(zip)), expected.pictures);
   });
 
   test('draws the frames as the README picture shows them', async () => {
@@ -399,16 +400,19 @@ function wanderingSprite(frames) {
 
 // Drops files on the page, on a slot if given: [{name, bytes}], each made a
 // File in the page, all of one time, so that two of one name and bytes are
-// one file as the page sees it.
+// one file as the page sees it. The bytes go as base64: an array of numbers
+// takes Firefox's driver longer on the page's main thread than the page
+// may take.
 function dropFiles(page, files, slot = null) {
   return page.evaluate(
     (files, slot) => {
       const transfer = new DataTransfer();
-      for (const { name, bytes } of files) transfer.items.add(new File([new Uint8Array(bytes)], name, { lastModified: 0 }));
+      for (const { name, bytes } of files)
+        transfer.items.add(new File([Uint8Array.from(atob(bytes), (c) => c.charCodeAt(0))], name, { lastModified: 0 }));
       const target = slot ? document.querySelector(`.slot[data-role="${slot}"]`) : document.body;
       target.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
     },
-    files.map(({ name, bytes }) => ({ name, bytes: [...bytes] })),
+    files.map(({ name, bytes }) => ({ name, bytes: Buffer.from(bytes).toString('base64') })),
     slot,
   );
 }
