@@ -428,8 +428,32 @@ function cliPictures(name, files) {
   for (const file of files) writeFileSync(join(folder, file.name), file.bytes);
   const { code } = runCli(folder, files.map((file) => file.name));
   const pictures = {};
-  for (const picture of readdirSync(folder)) if (picture.endsWith('.bmp')) pictures[picture] = sha256(readFileSync(join(folder, picture)));
-  return { code, pictures };
+  const bytes = {};
+  for (const picture of readdirSync(folder)) {
+    if (!picture.endsWith('.bmp')) continue;
+    bytes[picture] = readFileSync(join(folder, picture));
+    pictures[picture] = sha256(bytes[picture]);
+  }
+  return { code, pictures, bytes };
+}
+
+// Whether a cell shows a picture of the tool's: its canvas, pixel by pixel,
+// against the BMP file's rows, bottom up, of blue, green, red, 0.
+async function cellShows(page, frame, bmp) {
+  const shown = await page.$eval(`.cell[data-frame="${frame}"]:not([aria-busy]) canvas`, (canvas) => [
+    canvas.width,
+    canvas.height,
+    [...canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data],
+  ]);
+  const [width, height, rgba] = shown;
+  const at = bmp.readUInt32LE(10);
+  for (let y = 0; y < height; y++)
+    for (let x = 0; x < width; x++) {
+      const from = at + 4 * (width * (height - 1 - y) + x);
+      const to = 4 * (width * y + x);
+      if (rgba[to] !== bmp[from + 2] || rgba[to + 1] !== bmp[from + 1] || rgba[to + 2] !== bmp[from] || rgba[to + 3] !== 255) return false;
+    }
+  return width === bmp.readInt32LE(18) && height === bmp.readInt32LE(22);
 }
 
 describe('bad and odd files open as the tool opens them, with a notice of what looks wrong', () => {
@@ -523,6 +547,8 @@ describe('bad and odd files open as the tool opens them, with a notice of what l
         const frame = compare === true ? 0 : compare;
         const expected = cliPictures(`odd-cli-${what.replaceAll(' ', '-').replaceAll(',', '')}`, cli ?? [files.sprite, files.low, files.high]);
         assert.equal(expected.code, 0);
+        await page.waitForSelector(`.cell[data-frame="${frame}"]:not([aria-busy])`);
+        assert.ok(await cellShows(page, frame, expected.bytes[`walker_${frame}.bmp`]), `frame ${frame} as the grid shows it`);
         const picture = await downloadPicture(page, downloads, frame);
         assert.equal(sha256(picture.bytes), expected.pictures[picture.name]);
       }
@@ -680,9 +706,9 @@ test('opens 65,535 frames, draws only the cells on screen and zips them all as t
   await page.click('#download-all');
   const zip = await downloaded(downloads, 'many.zip');
   assert.deepEqual(zipEntries(zip), expected.pictures);
-  const longest = await longestTask(page);
-  assert.ok(longest < 50, `the main thread was busy for ${longest} ms at a time`);
   const memory = await memoryOf(page);
   assert.ok(memory === null || memory < MEMORY_BOUND, `${memory} bytes`);
+  const longest = await longestTask(page);
+  assert.ok(longest < 50, `the main thread was busy for ${longest} ms at a time`);
   await page.close();
 });
