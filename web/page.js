@@ -169,7 +169,6 @@ async function open() {
   grid.show(frames, width, height, zoom(), seeThrough());
   if (frames.length) showFrame(0);
   const elapsed = Math.round(performance.now() - started);
-  document.body.dataset.openMs = elapsed;
   const count = frames.length;
   $('status').textContent = `${files.sprite.name}: ${count} frame${count === 1 ? '' : 's'} of ${width} × ${height}, opened in ${elapsed} ms.`;
   setState('opened');

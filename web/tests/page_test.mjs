@@ -703,6 +703,12 @@ test('opens 65,535 frames, draws only the cells on screen and zips them all as t
   const last = await downloadPicture(page, downloads, frames - 1);
   assert.equal(sha256(last.bytes), expected.pictures[`many_${frames - 1}.bmp`]);
 
+  // Cancelled once its progress shows, then made whole.
+  await page.click('#download-all');
+  await page.waitForSelector('#progress:not([hidden])', { timeout: 30_000 });
+  await page.click('#cancel');
+  await page.waitForFunction(() => document.getElementById('status').textContent === 'many.zip was cancelled.');
+  assert.equal(await page.$eval('#progress', (progress) => progress.hidden), true);
   await page.click('#download-all');
   const zip = await downloaded(downloads, 'many.zip');
   assert.deepEqual(zipEntries(zip), expected.pictures);
