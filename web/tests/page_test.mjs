@@ -438,22 +438,30 @@ function cliPictures(name, files) {
 }
 
 // Whether a cell shows a picture of the tool's: its canvas, pixel by pixel,
-// against the BMP file's rows, bottom up, of blue, green, red, 0.
-async function cellShows(page, frame, bmp) {
-  const shown = await page.$eval(`.cell[data-frame="${frame}"]:not([aria-busy]) canvas`, (canvas) => [
-    canvas.width,
-    canvas.height,
-    [...canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data],
-  ]);
-  const [width, height, rgba] = shown;
-  const at = bmp.readUInt32LE(10);
-  for (let y = 0; y < height; y++)
-    for (let x = 0; x < width; x++) {
-      const from = at + 4 * (width * (height - 1 - y) + x);
-      const to = 4 * (width * y + x);
-      if (rgba[to] !== bmp[from + 2] || rgba[to + 1] !== bmp[from + 1] || rgba[to + 2] !== bmp[from] || rgba[to + 3] !== 255) return false;
-    }
-  return width === bmp.readInt32LE(18) && height === bmp.readInt32LE(22);
+// against the BMP file's rows, bottom up, of blue, green, red, 0. Compared
+// in the page, as Firefox's driver takes the page's main thread for long to
+// hand out an array of pixels.
+function cellShows(page, frame, bmp) {
+  return page.$eval(
+    `.cell[data-frame="${frame}"]:not([aria-busy]) canvas`,
+    (canvas, base64) => {
+      const bmp = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      const view = new DataView(bmp.buffer);
+      const { width, height } = canvas;
+      if (width !== view.getInt32(18, true) || height !== view.getInt32(22, true)) return false;
+      const rgba = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+      const at = view.getUint32(10, true);
+      for (let y = 0; y < height; y++)
+        for (let x = 0; x < width; x++) {
+          const from = at + 4 * (width * (height - 1 - y) + x);
+          const to = 4 * (width * y + x);
+          if (rgba[to] !== bmp[from + 2] || rgba[to + 1] !== bmp[from + 1] || rgba[to + 2] !== bmp[from] || rgba[to + 3] !== 255)
+            return false;
+        }
+      return true;
+    },
+    bmp.toString('base64'),
+  );
 }
 
 describe('bad and odd files open as the tool opens them, with a notice of what looks wrong', () => {
