@@ -99,12 +99,21 @@ export async function openPage(browser, url, downloads) {
   return { page, elsewhere };
 }
 
-// Starts noting the longest time the page's main thread was busy: the
-// longest gap between messages that it posts itself as fast as it can take
-// them, which any task, layout or paint holds up. longestTask() reads it.
+// Starts noting the longest time the page's main thread was busy, which
+// longestTask() reads: where the browser has a long-task observer
+// (Chromium), the longest task it reports (it reports those of 50 ms or
+// more); elsewhere (Firefox) the longest gap between messages that the page
+// posts itself as fast as it can take them, which any task, layout or paint
+// holds up, and so does the machine where it is busy with other work.
 export function watchMainThread(page) {
   return page.evaluate(() => {
     window.longestTask = 0;
+    if (PerformanceObserver.supportedEntryTypes.includes('longtask')) {
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) window.longestTask = Math.max(window.longestTask, entry.duration);
+      }).observe({ type: 'longtask' });
+      return;
+    }
     let last = performance.now();
     const channel = new MessageChannel();
     channel.port1.onmessage = () => {
