@@ -1,10 +1,11 @@
-// The page: takes the three files, runs the tool on them, and shows, plays
-// and hands out the pictures it wrote, or its report of what went wrong.
+// The page: takes the three files, has the tool open them, and shows, plays
+// and hands out the pictures it writes, or its report of what went wrong.
 
 import { FrameGrid } from './grid.js';
 import { drawPicture } from './pictures.js';
-import { startTool, runTool } from './tool.js';
-import { fitsInZip, makeZip } from './zip.js';
+import { noticesOf } from './notices.js';
+import { placeFiles, RULE } from './roles.js';
+import { framePicture, openFiles, restartTool, startTool, zipPictures } from './tool.js';
 
 const $ = (id) => document.getElementById(id);
 const ROLES = ['sprite', 'low', 'high'];
@@ -13,11 +14,12 @@ const ROLE_WORDS = { sprite: 'sprite file', low: 'low palette', high: 'high pale
 const OPENING_ORDER = ['low', 'high', 'sprite'];
 
 const chosen = { sprite: null, low: null, high: null }; // File objects
-let opened = null; // the last run: {frames, width, height, stem}
+let opened = null; // the files last opened: {frames, width, height, stem}
 let current = 0;
 let player = null;
+let zipping = null; // the zip being made: {cancel}
 
-const grid = new FrameGrid($('grid'), $('grid-space'), (frame) => showFrame(frame));
+const grid = new FrameGrid($('grid'), $('grid-space'), (frame) => showFrame(frame), framePicture);
 
 function setState(state) {
   document.body.dataset.state = state;
@@ -31,28 +33,32 @@ function seeThrough() {
   return document.querySelector('input[name="background"]:checked').value === 'checkerboard';
 }
 
-// A palette is told by LOW or HIGH in its name. Files whose names tell
-// nothing take the places that the others left, the sprite file's first.
-function takeFiles(files) {
-  const untold = [];
-  const filled = new Set();
-  for (const file of files) {
-    const role = /high/i.test(file.name) ? 'high' : /low/i.test(file.name) ? 'low' : null;
-    if (role) {
-      chosen[role] = file;
-      filled.add(role);
-    } else untold.push(file);
-  }
-  for (const file of untold) {
-    const role = ROLES.find((r) => !filled.has(r)) ?? 'sprite';
-    chosen[role] = file;
-    filled.add(role);
-  }
+// Files dropped or chosen together, placed by the stated rule; a single
+// file dropped on a slot goes in that slot. Says where each went and why.
+function takeFiles(files, slot = null) {
+  const { placed, unused } =
+    slot && files.length === 1
+      ? { placed: [{ file: files[0], role: slot, why: 'it was dropped there' }], unused: [] }
+      : placeFiles(files, new Set(ROLES.filter((role) => chosen[role])));
+  for (const { file, role } of placed) chosen[role] = file;
+  $('placed').replaceChildren(
+    ...placed.map(({ file, role, why }) => listItem(`${file.name}: the ${ROLE_WORDS[role]}, by ${why}.`)),
+    ...unused.map(({ file, why }) => listItem(`${file.name}: not used, ${why}.`)),
+  );
   filesChanged();
 }
 
+function listItem(text) {
+  const item = document.createElement('li');
+  item.textContent = text;
+  return item;
+}
+
 function filesChanged() {
-  for (const role of ROLES) $(`${role}-name`).textContent = chosen[role] ? chosen[role].name : '';
+  for (const role of ROLES) {
+    $(`${role}-name`).textContent = chosen[role] ? chosen[role].name : '';
+    $(`${role}-move`).disabled = !chosen[role];
+  }
   if (ROLES.every((role) => chosen[role])) open();
   else {
     const missing = ROLES.filter((role) => !chosen[role]).map((role) => `the ${ROLE_WORDS[role]}`);
@@ -60,51 +66,112 @@ function filesChanged() {
   }
 }
 
-// The bytes of a chosen file, or null if the browser cannot read it (a
-// folder that was dropped, a file gone since it was chosen).
-async function bytesOf(file) {
-  try {
-    return new Uint8Array(await file.arrayBuffer());
-  } catch {
-    return null;
-  }
+// The frames of a sprite file's directory as SpriteDirectory gives it:
+// the count, the canvas, then 8 bytes a frame.
+function framesOf(directory) {
+  const view = new DataView(directory.buffer, directory.byteOffset, directory.byteLength);
+  return {
+    length: view.getUint16(0, true),
+    block: (frame) => {
+      const at = 4 + 8 * frame;
+      return {
+        left: directory[at],
+        top: directory[at + 1],
+        columns: directory[at + 2],
+        rows: directory[at + 3],
+        offset: view.getUint32(at + 4, true),
+      };
+    },
+  };
 }
+
+// Shows `words` with a Cancel button once `seconds` have passed, until
+// done() is called.
+function progress(words, onCancel) {
+  const timer = setTimeout(() => {
+    $('progress-words').textContent = words;
+    $('progress').hidden = false;
+  }, 1000);
+  $('cancel').onclick = onCancel;
+  return {
+    say: (more) => {
+      $('progress-words').textContent = more;
+    },
+    done: () => {
+      clearTimeout(timer);
+      $('progress').hidden = true;
+    },
+  };
+}
+
+function stopZipping() {
+  zipping?.cancel();
+  zipping = null;
+}
+
+let opening = 0; // the number of the last open asked for
 
 async function open() {
   stopPlaying();
+  stopZipping();
+  const ticket = ++opening;
   setState('opening');
   $('status').textContent = 'Opening…';
   $('failure').hidden = true;
   const started = performance.now();
   const files = {};
-  for (const role of ROLES)
-    files[role] = chosen[role] ? { name: chosen[role].name, bytes: await bytesOf(chosen[role]) } : null;
+  for (const role of ROLES) files[role] = chosen[role] ? { name: chosen[role].name, file: chosen[role] } : null;
+  const shown = progress(`Opening ${files.sprite ? files.sprite.name : 'the files'}…`, () => {
+    opening++;
+    restartTool();
+    shown.done();
+    opened = null;
+    $('viewer').hidden = true;
+    $('status').textContent = 'Opening was cancelled.';
+    setState('ready');
+  });
   let result;
   try {
-    result = runTool(files);
+    result = await openFiles(files);
   } catch (error) {
+    if (ticket !== opening) return;
+    shown.done();
     $('status').textContent = `The tool stopped in the page (${error}); reload the page to go on.`;
     setState('broken');
     return;
   }
-  const stem = result.frames.length ? result.frames[0].name.replace(/_0\.bmp$/, '') : '';
-  opened = { frames: result.frames, width: result.width, height: result.height, stem };
-  $('viewer').hidden = result.frames.length === 0;
-  $('grid').classList.toggle('checkerboard', seeThrough());
-  grid.show(result.frames, result.width, result.height, zoom(), seeThrough());
-  if (result.frames.length) showFrame(0);
-  const elapsed = Math.round(performance.now() - started);
-  document.body.dataset.openMs = elapsed;
-  const count = result.frames.length;
-  const size = `${result.width} × ${result.height}`;
-  if (result.code === 0) {
-    $('status').textContent = `${files.sprite.name}: ${count} frame${count === 1 ? '' : 's'} of ${size}, opened in ${elapsed} ms.`;
-    setState('opened');
-  } else {
-    showFailure(result.report, files, count);
-    $('status').textContent = count ? `${count} picture${count === 1 ? '' : 's'} written before the failure.` : '';
+  if (ticket !== opening) return;
+  shown.done();
+  const { names, same, sizes } = result;
+  const renamed = ROLES.filter((role) => files[role] && names[role] !== files[role].name).map(
+    (role) =>
+      `The ${ROLE_WORDS[ROLES.find((other) => files[other]?.name === files[role].name)]} and the ${ROLE_WORDS[role]} are two files named ${files[role].name}: the tool is given the ${ROLE_WORDS[role]} as ${names[role]}.`,
+  );
+  for (const role of ROLES) if (files[role]) files[role].name = names[role];
+  const notices = [...renamed, ...noticesOf({ names, sizes, directory: result.directory ?? null, same })];
+  $('notices').replaceChildren(...notices.map(listItem));
+  $('notices').hidden = notices.length === 0;
+  if (result.code !== 0) {
+    opened = null;
+    $('viewer').hidden = true;
+    showFailure(result.report, files, result.sizes);
+    $('status').textContent = '';
     setState('failed');
+    return;
   }
+  const frames = framesOf(result.directory);
+  const width = result.directory[2];
+  const height = result.directory[3];
+  opened = { frames, width, height, stem: result.stem };
+  current = 0;
+  $('viewer').hidden = frames.length === 0;
+  $('grid').classList.toggle('checkerboard', seeThrough());
+  grid.show(frames, width, height, zoom(), seeThrough());
+  if (frames.length) showFrame(0);
+  const elapsed = Math.round(performance.now() - started);
+  const count = frames.length;
+  $('status').textContent = `${files.sprite.name}: ${count} frame${count === 1 ? '' : 's'} of ${width} × ${height}, opened in ${elapsed} ms.`;
+  setState('opened');
 }
 
 // The message as the report prints it, with a closing "." unless it has one.
@@ -112,7 +179,9 @@ function reported(message) {
   return message.endsWith('.') ? message : `${message}.`;
 }
 
-function showFailure(report, files, written) {
+// sizes: the size of each file as it was read, null for one the browser
+// could not read.
+function showFailure(report, files, sizes) {
   const [, kind] = /^Exception (\S+) /.exec(report) ?? [];
   const message = report.split('\n')[1]?.replace(/\r$/, '') ?? '';
   let words;
@@ -121,40 +190,53 @@ function showFailure(report, files, written) {
     const file = role && files[role];
     if (!role) words = `The tool could not open a file: ${message}`;
     else if (!file) words = `No ${ROLE_WORDS[role]} was given, so the tool had no file to open for it.`;
-    else if (!file.bytes) words = `The browser could not read the ${ROLE_WORDS[role]} ${file.name}, so the tool could not open it.`;
+    else if (sizes[role] === null)
+      words = `The browser could not read the ${ROLE_WORDS[role]} ${file.name}, so the tool could not open it. If the file was changed since it was chosen, choose it again.`;
     else words = `The tool could not open the ${ROLE_WORDS[role]} ${file.name}.`;
-  } else if (kind === 'EFCreateError') {
-    words = `The tool could not create the picture ${message.replace(/^Cannot create file /, '').replace(/\.$/, '')}.`;
   } else if (kind === 'EReadError') {
     words = 'The tool could not read one of the files.';
-  } else if (kind === 'EWriteError') {
-    words = 'The tool could not write a picture whole: the page ran out of room for the pictures.';
   } else if (kind === 'EOutOfMemory') {
     words = 'The tool ran out of memory.';
   } else {
     words = 'The tool failed.';
   }
-  if (written) words += ' The pictures written before the failure are shown below.';
   $('failure-words').textContent = words;
   $('failure-report').textContent = report;
   $('failure').hidden = false;
 }
 
+// Shows a frame in the preview; its picture follows when the tool has
+// written it, unless another frame is shown by then.
 function showFrame(frame) {
   if (!opened || !opened.frames.length) return;
   current = frame;
-  const entry = opened.frames[frame];
+  const entry = opened.frames.block(frame);
   const canvas = $('current-picture');
-  drawPicture(canvas, entry.bytes, opened.width, opened.height, seeThrough());
+  // The size first, so that the preview keeps its place until the picture
+  // comes.
+  if (canvas.width !== opened.width || canvas.height !== opened.height) {
+    canvas.width = opened.width;
+    canvas.height = opened.height;
+  }
   canvas.style.width = `${opened.width * zoom()}px`;
-  canvas.style.height = `${opened.height * zoom()}px`;
   $('current').classList.toggle('checkerboard', seeThrough());
-  $('current-title').textContent = `Frame ${frame} of ${opened.frames.length}: ${entry.name}`;
+  // The tool names every picture after the sprite file as frame 0's is.
+  const name = `${opened.stem}_${frame}.bmp`;
+  $('current-title').textContent = `Frame ${frame} of ${opened.frames.length}: ${name}`;
   $('current-block').textContent =
     `Block at ${entry.left}, ${entry.top}, ${entry.columns} × ${entry.rows} pixels, from byte ${entry.offset} of the file.`;
-  $('download-one').textContent = `Download ${entry.name}`;
+  $('download-one').textContent = `Download ${name}`;
+  // Announced when stepped to, not while playing.
+  $('announce').textContent = player ? '' : `Frame ${frame} of ${opened.frames.length}`;
   grid.select(frame);
   grid.reveal(frame);
+  const shown = opened;
+  framePicture(frame).then(
+    ({ bytes }) => {
+      if (opened === shown && current === frame) drawPicture(canvas, bytes, opened.width, opened.height, seeThrough());
+    },
+    () => {},
+  );
 }
 
 function step(by) {
@@ -189,13 +271,26 @@ function restyle() {
   showFrame(current);
 }
 
+// A chooser is emptied once its files are taken, so that choosing the same
+// file again, edited since, is a change too.
 for (const role of ROLES) {
   $(`${role}-file`).addEventListener('change', (event) => {
     if (event.target.files.length) chosen[role] = event.target.files[0];
+    event.target.value = '';
+    filesChanged();
+  });
+  $(`${role}-move`).addEventListener('change', (event) => {
+    const to = event.target.value;
+    event.target.value = '';
+    [chosen[role], chosen[to]] = [chosen[to], chosen[role]];
     filesChanged();
   });
 }
-$('any-files').addEventListener('change', (event) => takeFiles([...event.target.files]));
+$('any-files').addEventListener('change', (event) => {
+  const files = [...event.target.files];
+  event.target.value = '';
+  takeFiles(files);
+});
 $('swap').addEventListener('click', () => {
   [chosen.low, chosen.high] = [chosen.high, chosen.low];
   filesChanged();
@@ -207,20 +302,46 @@ $('play').addEventListener('click', () => (player ? stopPlaying() : startPlaying
 $('speed').addEventListener('change', () => player && startPlaying());
 $('previous').addEventListener('click', () => step(-1));
 $('next').addEventListener('click', () => step(1));
-$('download-one').addEventListener('click', () => {
-  const entry = opened.frames[current];
-  offer(entry.name, new Blob([entry.bytes], { type: 'image/bmp' }));
+$('download-one').addEventListener('click', async () => {
+  const { name, bytes } = await framePicture(current);
+  offer(name, new Blob([bytes], { type: 'image/bmp' }));
 });
-$('download-all').addEventListener('click', () => {
-  if (!fitsInZip(opened.frames)) {
-    $('status').textContent = 'These pictures are too many or too large for one zip file.';
-    return;
+$('download-all').addEventListener('click', async () => {
+  stopZipping();
+  const { stem, frames } = opened;
+  const count = frames.length;
+  const job = zipPictures(count, (part) => shown.say(`Making ${stem}.zip: ${Math.floor(100 * part)} % of ${count} pictures…`));
+  zipping = job;
+  const shown = progress(`Making ${stem}.zip…`, () => {
+    stopZipping();
+    shown.done();
+    $('status').textContent = `${stem}.zip was cancelled.`;
+  });
+  $('status').textContent = `Making ${stem}.zip…`;
+  let made;
+  try {
+    made = await job.answer;
+  } catch (error) {
+    made = { error };
   }
-  offer(`${opened.stem}.zip`, makeZip(opened.frames));
+  shown.done();
+  if (zipping !== job) return;
+  zipping = null;
+  if (made.blob) {
+    offer(`${stem}.zip`, made.blob);
+    $('status').textContent = `${stem}.zip: ${count} picture${count === 1 ? '' : 's'}, ${made.blob.size} bytes.`;
+  } else if (made.error) $('status').textContent = `${stem}.zip could not be made (${made.error.message}).`;
 });
+// Keys on the grid and its cells: the arrows step, Home and End go to the
+// first and the last frame, Space plays and pauses.
 $('grid').addEventListener('keydown', (event) => {
-  if (event.key === 'ArrowRight') step(1);
-  else if (event.key === 'ArrowLeft') step(-1);
+  if (!opened || !opened.frames.length) return;
+  if (event.key === 'ArrowRight' || event.key === 'ArrowDown') step(1);
+  else if (event.key === 'ArrowLeft' || event.key === 'ArrowUp') step(-1);
+  else if (event.key === 'Home') showFrame(0);
+  else if (event.key === 'End') showFrame(opened.frames.length - 1);
+  else if (event.key === ' ') player ? stopPlaying() : startPlaying();
+  else if (event.key === 'Enter' && event.target.dataset.frame !== undefined) showFrame(Number(event.target.dataset.frame));
   else return;
   event.preventDefault();
 });
@@ -239,13 +360,15 @@ document.addEventListener('drop', (event) => {
   event.preventDefault();
   dragging = 0;
   $('drop-hint').hidden = true;
-  if (event.dataTransfer.files.length) takeFiles([...event.dataTransfer.files]);
+  const slot = event.target.closest?.('.slot[data-role]')?.dataset.role ?? null;
+  if (event.dataTransfer.files.length) takeFiles([...event.dataTransfer.files], slot);
 });
 
 setState('loading');
 startTool().then(
   () => {
     $('status').textContent = 'Choose or drop a sprite file and its two palettes.';
+    $('rule').textContent = RULE;
     setState('ready');
   },
   (error) => {

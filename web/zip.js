@@ -1,6 +1,9 @@
-// A zip archive of files stored as they are, uncompressed, so that each one
-// comes out byte for byte; the layout is that of PKWARE's APPNOTE, without
-// its 64-bit extension.
+// A zip archive written entry by entry as the pictures are made, each
+// entry compressed with the browser's own deflate where that makes it
+// smaller and stored as it is otherwise, so that each one comes out byte for
+// byte; the layout is that of PKWARE's APPNOTE, with its 64-bit extension
+// where an archive holds 65,535 entries or more, or 4 GiB. A classic script,
+// as the worker loads it.
 
 const crcTable = new Uint32Array(256).map((_, n) => {
   let c = n;
@@ -14,70 +17,165 @@ function crc32(bytes) {
   return (crc ^ 0xffffffff) >>> 0;
 }
 
-// The most a zip without the 64-bit extension holds: 65,535 entries and
-// 4 GiB in all.
-export function fitsInZip(files) {
-  const total = files.reduce((sum, file) => sum + 30 + 46 + 2 * file.name.length * 3 + file.bytes.length, 22);
-  return files.length < 0xffff && total < 0xffffffff;
+// Written and read straight through the stream's own writer and reader:
+// through a Blob and a Response, each entry waits ten times as long.
+async function deflated(bytes) {
+  const stream = new CompressionStream('deflate-raw');
+  const writer = stream.writable.getWriter();
+  writer.write(bytes);
+  writer.close();
+  const reader = stream.readable.getReader();
+  const chunks = [];
+  let size = 0;
+  for (let read = await reader.read(); !read.done; read = await reader.read()) {
+    chunks.push(read.value);
+    size += read.value.length;
+  }
+  const packed = new Uint8Array(size);
+  let at = 0;
+  for (const chunk of chunks) {
+    packed.set(chunk, at);
+    at += chunk.length;
+  }
+  return packed;
 }
 
-// files: [{name, bytes}]; returns the archive as a Blob.
-export function makeZip(files, date = new Date()) {
-  const time = (date.getHours() << 11) | (date.getMinutes() << 5) | (date.getSeconds() >> 1);
-  const day = ((date.getFullYear() - 1980) << 9) | ((date.getMonth() + 1) << 5) | date.getDate();
-  const encoder = new TextEncoder();
-  const parts = [];
-  const central = [];
-  let offset = 0;
-  for (const file of files) {
-    const name = encoder.encode(file.name);
-    const crc = crc32(file.bytes);
+const MAX16 = 0xffff;
+const MAX32 = 0xffffffff;
+
+function setUint64(view, at, value) {
+  view.setUint32(at, value % 2 ** 32, true);
+  view.setUint32(at + 4, Math.floor(value / 2 ** 32), true);
+}
+
+// The entries go into Blobs as they come, a few megabytes at a time, so
+// that the archive is held by the browser's storage of Blobs and not as
+// arrays of the script's.
+class ZipWriter {
+  constructor(date = new Date()) {
+    this.time = (date.getHours() << 11) | (date.getMinutes() << 5) | (date.getSeconds() >> 1);
+    this.day = ((date.getFullYear() - 1980) << 9) | ((date.getMonth() + 1) << 5) | date.getDate();
+    this.blobs = [];
+    this.pending = [];
+    this.pendingSize = 0;
+    this.central = [];
+    this.offset = 0;
+    this.count = 0;
+  }
+
+  push(part) {
+    this.pending.push(part);
+    this.pendingSize += part.byteLength;
+    this.offset += part.byteLength;
+    if (this.pendingSize >= 8 << 20) this.flush();
+  }
+
+  // Into one array first: a Blob of thousands of small parts costs Firefox
+  // the better part of a second of the page's main thread to take in.
+  flush() {
+    const joined = new Uint8Array(this.pendingSize);
+    let at = 0;
+    for (const part of this.pending) {
+      joined.set(new Uint8Array(part.buffer, part.byteOffset, part.byteLength), at);
+      at += part.byteLength;
+    }
+    this.blobs.push(new Blob([joined]));
+    this.pending = [];
+    this.pendingSize = 0;
+  }
+
+  async add(fileName, bytes) {
+    const packed = await deflated(bytes);
+    const name = new TextEncoder().encode(fileName);
+    const crc = crc32(bytes);
+    const method = packed.length < bytes.length ? 8 : 0;
+    const data = method ? packed : bytes;
+    const needed = method ? 20 : 10;
     // Bit 11: the name is UTF-8.
     const flags = name.some((byte) => byte >= 0x80) ? 0x800 : 0;
     const local = new DataView(new ArrayBuffer(30));
     local.setUint32(0, 0x04034b50, true); // local file header signature
-    local.setUint16(4, 10, true); // version needed to extract: 1.0
+    local.setUint16(4, needed, true); // version needed to extract
     local.setUint16(6, flags, true);
-    local.setUint16(8, 0, true); // method: stored
-    local.setUint16(10, time, true);
-    local.setUint16(12, day, true);
+    local.setUint16(8, method, true);
+    local.setUint16(10, this.time, true);
+    local.setUint16(12, this.day, true);
     local.setUint32(14, crc, true);
-    local.setUint32(18, file.bytes.length, true); // compressed size
-    local.setUint32(22, file.bytes.length, true); // uncompressed size
+    local.setUint32(18, data.length, true); // compressed size
+    local.setUint32(22, bytes.length, true); // uncompressed size
     local.setUint16(26, name.length, true);
     local.setUint16(28, 0, true); // extra field length
-    parts.push(local, name, file.bytes);
 
-    const entry = new DataView(new ArrayBuffer(46));
+    // An entry is one picture, never 4 GiB; only where it starts may need
+    // the 64-bit extension.
+    const far = this.offset >= MAX32;
+    const entry = new DataView(new ArrayBuffer(46 + (far ? 12 : 0)));
     entry.setUint32(0, 0x02014b50, true); // central directory header signature
-    entry.setUint16(4, 0x031e, true); // made by: version 3.0 on Unix
-    entry.setUint16(6, 10, true); // version needed to extract
+    entry.setUint16(4, 0x0300 | (far ? 45 : needed), true); // made by: Unix, this version
+    entry.setUint16(6, far ? 45 : needed, true); // version needed to extract
     entry.setUint16(8, flags, true);
-    entry.setUint16(10, 0, true); // method: stored
-    entry.setUint16(12, time, true);
-    entry.setUint16(14, day, true);
+    entry.setUint16(10, method, true);
+    entry.setUint16(12, this.time, true);
+    entry.setUint16(14, this.day, true);
     entry.setUint32(16, crc, true);
-    entry.setUint32(20, file.bytes.length, true);
-    entry.setUint32(24, file.bytes.length, true);
+    entry.setUint32(20, data.length, true);
+    entry.setUint32(24, bytes.length, true);
     entry.setUint16(28, name.length, true);
-    entry.setUint16(30, 0, true); // extra field length
+    entry.setUint16(30, far ? 12 : 0, true); // extra field length
     entry.setUint16(32, 0, true); // comment length
     entry.setUint16(34, 0, true); // disk number start
     entry.setUint16(36, 0, true); // internal attributes
     entry.setUint32(38, 0o100644 << 16, true); // external attributes: a regular file, rw-r--r--
-    entry.setUint32(42, offset, true); // offset of the local header
-    central.push(entry, name);
-    offset += 30 + name.length + file.bytes.length;
+    entry.setUint32(42, far ? MAX32 : this.offset, true); // offset of the local header
+    if (far) {
+      entry.setUint16(46, 0x0001, true); // the 64-bit extension's field
+      entry.setUint16(48, 8, true);
+      setUint64(entry, 50, this.offset);
+    }
+    this.central.push(entry, name);
+    this.push(local);
+    this.push(name);
+    this.push(data);
+    this.count++;
   }
-  const centralSize = central.reduce((sum, part) => sum + part.byteLength, 0);
-  const end = new DataView(new ArrayBuffer(22));
-  end.setUint32(0, 0x06054b50, true); // end of central directory signature
-  end.setUint16(4, 0, true); // number of this disk
-  end.setUint16(6, 0, true); // disk where the central directory starts
-  end.setUint16(8, files.length, true); // entries on this disk
-  end.setUint16(10, files.length, true); // entries in all
-  end.setUint32(12, centralSize, true);
-  end.setUint32(16, offset, true); // where the central directory starts
-  end.setUint16(20, 0, true); // comment length
-  return new Blob([...parts, ...central, end], { type: 'application/zip' });
+
+  // The archive as a Blob, once every entry is added.
+  finish() {
+    const centralAt = this.offset;
+    for (const part of this.central) this.push(part);
+    const centralSize = this.offset - centralAt;
+    if (this.count >= MAX16 || centralAt >= MAX32 || centralSize >= MAX32) {
+      const record = new DataView(new ArrayBuffer(56));
+      record.setUint32(0, 0x06064b50, true); // zip64 end of central directory signature
+      setUint64(record, 4, 44); // size of the rest of the record
+      record.setUint16(12, 0x032d, true); // made by: Unix, 4.5
+      record.setUint16(14, 45, true); // version needed to extract
+      record.setUint32(16, 0, true); // number of this disk
+      record.setUint32(20, 0, true); // disk where the central directory starts
+      setUint64(record, 24, this.count); // entries on this disk
+      setUint64(record, 32, this.count); // entries in all
+      setUint64(record, 40, centralSize);
+      setUint64(record, 48, centralAt);
+      const locator = new DataView(new ArrayBuffer(20));
+      locator.setUint32(0, 0x07064b50, true); // zip64 end of central directory locator signature
+      locator.setUint32(4, 0, true); // disk of the zip64 record
+      setUint64(locator, 8, this.offset); // where the zip64 record starts
+      locator.setUint32(16, 1, true); // disks in all
+      this.push(record);
+      this.push(locator);
+    }
+    const end = new DataView(new ArrayBuffer(22));
+    end.setUint32(0, 0x06054b50, true); // end of central directory signature
+    end.setUint16(4, 0, true); // number of this disk
+    end.setUint16(6, 0, true); // disk where the central directory starts
+    end.setUint16(8, Math.min(this.count, MAX16), true); // entries on this disk
+    end.setUint16(10, Math.min(this.count, MAX16), true); // entries in all
+    end.setUint32(12, Math.min(centralSize, MAX32), true);
+    end.setUint32(16, Math.min(centralAt, MAX32), true); // where the central directory starts
+    end.setUint16(20, 0, true); // comment length
+    this.push(end);
+    this.flush();
+    this.central = [];
+    return new Blob(this.blobs, { type: 'application/zip' });
+  }
 }

@@ -78,7 +78,8 @@ export async function startBrowser() {
 
 // Opens the page in a context of its own, whose downloads go to `downloads`
 // if given, and waits until the tool has loaded. Every request that the
-// page makes outside the server is noted in `elsewhere`, and every breach of
+// page makes outside the server is noted in `elsewhere` (but for data: URLs,
+// which Firefox loads a font of its own from, and which leave nothing), and every breach of
 // its Content-Security-Policy in `violations`.
 export async function openPage(browser, url, downloads) {
   const context = await browser.createBrowserContext(
@@ -87,7 +88,7 @@ export async function openPage(browser, url, downloads) {
   const page = await context.newPage();
   const elsewhere = [];
   page.on('request', (request) => {
-    if (!request.url().startsWith(url) && !request.url().startsWith('blob:')) elsewhere.push(request.url());
+    if (!/^(blob|data):/.test(request.url()) && !request.url().startsWith(url)) elsewhere.push(request.url());
   });
   await page.evaluateOnNewDocument(() => {
     window.violations = [];
@@ -96,4 +97,48 @@ export async function openPage(browser, url, downloads) {
   await page.goto(url, { waitUntil: 'load' });
   await page.waitForSelector('body[data-state="ready"]');
   return { page, elsewhere };
+}
+
+// Starts noting the longest time the page's main thread was busy, which
+// longestTask() reads: where the browser has a long-task observer
+// (Chromium), the longest task it reports (it reports those of 50 ms or
+// more); elsewhere (Firefox) the longest gap between messages that the page
+// posts itself as fast as it can take them, which any task, layout or paint
+// holds up, and so does the machine where it is busy with other work.
+export function watchMainThread(page) {
+  return page.evaluate(() => {
+    window.longestTask = 0;
+    if (PerformanceObserver.supportedEntryTypes.includes('longtask')) {
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) window.longestTask = Math.max(window.longestTask, entry.duration);
+      }).observe({ type: 'longtask' });
+      return;
+    }
+    let last = performance.now();
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      const now = performance.now();
+      window.longestTask = Math.max(window.longestTask, now - last);
+      last = now;
+      channel.port2.postMessage(0);
+    };
+    channel.port2.postMessage(0);
+  });
+}
+
+export const longestTask = (page) => page.evaluate(() => window.longestTask);
+
+// The page's memory as Chromium counts it: the JavaScript heaps of the page
+// and of the tool's worker, the arrays' storage outside them, and the
+// worker's WebAssembly memory. Null in Firefox, whose driver reaches no
+// worker.
+export async function memoryOf(page) {
+  if (process.env.BROWSER === 'firefox') return null;
+  const heap = async (client) => {
+    const usage = await client.send('Runtime.getHeapUsage');
+    return usage.usedSize + (usage.backingStorageSize ?? 0);
+  };
+  const [worker] = page.workers();
+  const wasm = await worker.evaluate(() => tool.HEAPU8.byteLength);
+  return (await heap(page._client())) + (await heap(worker.client)) + wasm;
 }

@@ -1,43 +1,102 @@
-// Times how long the page takes to open the benchmark's `many` workload,
-// 20,000 frames of 32 x 32, in headless Chromium (or Firefox,
-// BROWSER=firefox): from the files chosen to the grid drawn, as the page
-// measures it, and as the test driver sees it.
+// The page with sprite files of every size, in headless Chromium (or
+// Firefox, BROWSER=firefox): 20,000 and 65,535 frames of 32 x 32 with random
+// blocks (the benchmark's `many` workload, and the same grown), 1,500 of
+// 255 x 255 (`large`) and the 4-byte file ff ff ff ff, which says 65,535
+// frames of 255 x 255. For each: the time from choosing the files to the
+// first frames drawn, the time to scroll to the last frame, the zip's time
+// and size, the longest time the main thread was busy meanwhile, and the
+// peak memory of the page and its worker (Chromium only).
 //
-//   PAGE_DIR=build/web/web/page node web/tests/open_benchmark.mjs [RUNS]
+//   PAGE_DIR=build/web/web/page node web/tests/open_benchmark.mjs [WORKLOAD...]
 
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { openPage, serve, startBrowser } from './browser.mjs';
+import { longestTask, memoryOf, openPage, serve, startBrowser, watchMainThread } from './browser.mjs';
 
 const source = resolve(fileURLToPath(import.meta.url), '../../..');
-const runs = Number(process.argv[2] ?? 7);
-const folder = mkdtempSync(join(tmpdir(), 'spr2bmp-open-'));
-const made = spawnSync('python3', ['-c', 'import sys; sys.path.insert(0, sys.argv[1]); import workloads; workloads.make("many", sys.argv[2])',
-  join(source, 'bench'), folder], { stdio: 'inherit' });
-if (made.status !== 0) process.exit(1);
+const work = mkdtempSync(join(tmpdir(), 'spr2bmp-open-'));
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+// Makes a workload of bench/workloads.py in a folder of its own, scaled as
+// it says; returns the folder.
+function workload(name, scale = 1) {
+  const folder = join(work, `${name}-${scale}`);
+  const made = spawnSync('python3', ['-c', 'import sys; sys.path.insert(0, sys.argv[1]); import workloads; workloads.make(sys.argv[2], sys.argv[3], float(sys.argv[4]))',
+    join(source, 'bench'), name, folder, String(scale)], { stdio: 'inherit' });
+  if (made.status !== 0) throw new Error(`no workload ${name}`);
+  return folder;
+}
+
+const WORKLOADS = {
+  // The workload's count, scaled to 65,535.5, is cut to 65,535.
+  '20000x32': () => ({ folder: workload('many'), sprite: 'many.spr' }),
+  '65535x32': () => ({ folder: workload('many', 65535.5 / 20000), sprite: 'many.spr' }),
+  '1500x255': () => ({ folder: workload('large'), sprite: 'large.spr' }),
+  'ffffffff': () => {
+    // A workload of one frame, for its palettes.
+    const folder = workload('many', 1 / 20000);
+    writeFileSync(join(folder, 'four.spr'), Buffer.from([0xff, 0xff, 0xff, 0xff]));
+    return { folder, sprite: 'four.spr' };
+  },
+};
+
 const server = await serve(resolve(process.env.PAGE_DIR));
-const chromium = await startBrowser();
+const browser = await startBrowser();
+const mb = (bytes) => (bytes === null ? 'n/a' : `${Math.round(bytes / 2 ** 20)} MB`);
 try {
-  const page = [], driver = [];
-  for (let run = 0; run < runs; run++) {
-    const { page: tab } = await openPage(chromium.browser, server.url);
-    const started = performance.now();
-    await (await tab.$('#any-files')).uploadFile(...['many.spr', 'low.pal', 'high.pal'].map((file) => join(folder, file)));
-    await tab.waitForSelector('body[data-state="opened"]', { timeout: 120_000 });
-    driver.push(performance.now() - started);
-    page.push(Number(await tab.evaluate(() => document.body.dataset.openMs)));
-    await tab.close();
+  for (const name of process.argv.length > 2 ? process.argv.slice(2) : Object.keys(WORKLOADS)) {
+    const { folder, sprite } = WORKLOADS[name]();
+    const downloads = join(folder, 'downloads');
+    mkdirSync(downloads);
+    const { page } = await openPage(browser.browser, server.url, downloads);
+    await watchMainThread(page);
+    let peak = null;
+    let sampling = true;
+    const sampler = (async () => {
+      while (sampling) {
+        const memory = await memoryOf(page).catch(() => null);
+        if (memory !== null) peak = Math.max(peak ?? 0, memory);
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+    })();
+
+    const chosen = performance.now();
+    await (await page.$('#any-files')).uploadFile(...[sprite, 'low.pal', 'high.pal'].map((file) => join(folder, file)));
+    await page.waitForSelector('.cell:not([aria-busy])', { timeout: 120_000 });
+    const firstFrames = performance.now() - chosen;
+    const count = await page.$eval('#status', (status) => Number(/: (\d+) frames/.exec(status.textContent)[1]));
+
+    const scrolled = performance.now();
+    await page.$eval('#grid', (grid) => {
+      grid.scrollTop = grid.scrollHeight;
+    });
+    await page.waitForSelector(`.cell[data-frame="${count - 1}"]:not([aria-busy])`, { timeout: 120_000 });
+    const scrolling = performance.now() - scrolled;
+
+    const zipping = performance.now();
+    await page.click('#download-all');
+    // Asked each second, as a zip may take longer than one call to the
+    // browser may wait.
+    let zipSize;
+    while (zipSize === undefined) {
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      const said = await page.$eval('#status', (status) => status.textContent);
+      if (/\.zip: \d+ pictures?, \d+ bytes/.test(said)) zipSize = Number(/, (\d+) bytes/.exec(said)[1]);
+    }
+    const zipTime = performance.now() - zipping;
+    const longest = await longestTask(page);
+    sampling = false;
+    await sampler;
+    console.log(`${name}: ${count} frames, sprite file ${statSync(join(folder, sprite)).size} bytes`);
+    console.log(`  first frames drawn ${Math.round(firstFrames)} ms after the files were chosen; scrolled to the last in ${Math.round(scrolling)} ms`);
+    console.log(`  zip: ${(zipTime / 1000).toFixed(1)} s, ${(zipSize / 2 ** 20).toFixed(1)} MB`);
+    console.log(`  longest main-thread task ${Math.round(longest)} ms; peak memory ${mb(peak)}`);
+    await page.close();
   }
-  console.log(`many (20,000 frames of 32 x 32), ${runs} runs, medians:`);
-  console.log(`  the page, from the files chosen to the grid drawn: ${median(page)} ms (${page.join(', ')})`);
-  console.log(`  the driver, from choosing the files to the page opened: ${Math.round(median(driver))} ms`);
 } finally {
-  await chromium.close();
+  await browser.close();
   await server.close();
-  rmSync(folder, { recursive: true, force: true });
+  rmSync(work, { recursive: true, force: true });
 }

@@ -9,11 +9,12 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import zlib from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
-import { openPage, serve, startBrowser } from './browser.mjs';
+import { longestTask, memoryOf, openPage, serve, startBrowser, watchMainThread } from './browser.mjs';
 
 const { PAGE_DIR, SPR2BMP, SOURCE_DIR, SCREENSHOT_DIR } = process.env;
 const SAMPLE = ['walker.spr', 'low.pal', 'high.pal'];
@@ -70,12 +71,18 @@ async function waitForOutcome(page) {
   return page.evaluate(() => document.body.dataset.state);
 }
 
-// The bytes of a finished download.
+// The bytes of a finished download: there, with no partial file beside it,
+// and of one size twice in a row, as Firefox makes the file empty before it
+// writes it.
 async function downloaded(folder, name) {
   const path = join(folder, name);
-  for (let tries = 0; tries < 600; tries++) {
+  let size = -1;
+  for (let tries = 0; tries < 2400; tries++) {
     // Chromium writes NAME.crdownload, Firefox NAME.part, until it is done.
-    if (existsSync(path) && !existsSync(`${path}.crdownload`) && !existsSync(`${path}.part`)) return readFileSync(path);
+    const done = existsSync(path) && !existsSync(`${path}.crdownload`) && !existsSync(`${path}.part`);
+    const now = done ? statSync(path).size : -1;
+    if (done && now > 0 && now === size) return readFileSync(path);
+    size = now;
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
   throw new Error(`no download ${name}`);
@@ -148,6 +155,7 @@ with zipfile.ZipFile(sys.argv[1]) as archive:
 `, zip]);
     assert.equal(listing.status, 0, listing.stderr.toString());
     assert.deepEqual(JSON.parse(listing.stdout), expected.pictures);
+    assert.deepEqual(zipEntries(readFileSync(zip)), expected.pictures);
   });
 
   test('draws the frames as the README picture shows them', async () => {
@@ -279,11 +287,30 @@ describe('a failure shows the tool report in plain words, naming the file', () =
       skip: process.env.BROWSER === 'firefox' && "Firefox's driver gives no folder to a file chooser",
       words: /^The browser could not read the low palette LOW\.PAL, so the tool could not open it\./,
     },
+    {
+      what: 'the sprite file missing',
+      files: { sprite: null, low: 'low.pal', high: 'high.pal' },
+      words: /^No sprite file was given/,
+    },
+    {
+      // The tool opens the high palette before the sprite file.
+      what: 'the high palette and the sprite file missing',
+      files: { sprite: null, low: 'low.pal', high: null },
+      words: /^No high palette was given/,
+    },
+    {
+      // No picture is written, so none is shown, whatever an input is named.
+      what: 'a palette missing, the other named like a picture',
+      files: { sprite: 'walker.spr', low: 'walker_0.bmp', high: null },
+      copies: { 'walker_0.bmp': 'low.pal' },
+      words: /^No high palette was given/,
+    },
   ];
-  for (const { what, files, folders = [], skip, words } of cases) {
+  for (const { what, files, folders = [], copies = {}, skip, words } of cases) {
     test(what, { skip }, async () => {
-      const folder = sampleFolder(`failure-${what.replaceAll(' ', '-')}`);
+      const folder = sampleFolder(`failure-${what.replaceAll(' ', '-').replaceAll(',', '')}`);
       for (const name of folders) mkdirSync(join(folder, name));
+      for (const [name, from] of Object.entries(copies)) copyFileSync(join(folder, from), join(folder, name));
       const expected = runCli(folder, [files.sprite, files.low, files.high].map((name) => name ?? ''));
       assert.equal(expected.code, 1);
 
@@ -302,9 +329,59 @@ describe('a failure shows the tool report in plain words, naming the file', () =
   }
 });
 
-test('opens 20,000 frames and draws only the cells on screen', async () => {
-  // Frames of 32 x 32 whose 4 x 4 blocks, all the same, wander over the canvas.
-  const frames = 20000;
+const MEMORY_BOUND = 300 * 2 ** 20;
+
+// The archive's entries as its central directory lists them, each checked
+// against its local header (signature, method, CRC, sizes and name) and its
+// data against the CRC; by name, the SHA-256 of its data.
+function zipEntries(zip) {
+  const { crc32, inflateRawSync } = zlib;
+  const end = zip.lastIndexOf(Buffer.from([0x50, 0x4b, 0x05, 0x06]));
+  let count = zip.readUInt16LE(end + 10);
+  let at = zip.readUInt32LE(end + 16);
+  if (count === 0xffff || at === 0xffffffff) {
+    const locator = end - 20;
+    assert.equal(zip.readUInt32LE(locator), 0x07064b50);
+    const record = Number(zip.readBigUInt64LE(locator + 8));
+    assert.equal(zip.readUInt32LE(record), 0x06064b50);
+    count = Number(zip.readBigUInt64LE(record + 32));
+    at = Number(zip.readBigUInt64LE(record + 48));
+  }
+  const entries = {};
+  for (let entry = 0; entry < count; entry++) {
+    assert.equal(zip.readUInt32LE(at), 0x02014b50);
+    const method = zip.readUInt16LE(at + 10);
+    const crc = zip.readUInt32LE(at + 16);
+    const packed = zip.readUInt32LE(at + 20);
+    const size = zip.readUInt32LE(at + 24);
+    const nameLength = zip.readUInt16LE(at + 28);
+    const extraLength = zip.readUInt16LE(at + 30);
+    const name = zip.toString('utf8', at + 46, at + 46 + nameLength);
+    let local = zip.readUInt32LE(at + 42);
+    if (local === 0xffffffff) local = Number(zip.readBigUInt64LE(at + 46 + nameLength + 4));
+    at += 46 + nameLength + extraLength + zip.readUInt16LE(at + 32);
+
+    assert.equal(zip.readUInt32LE(local), 0x04034b50, name);
+    assert.deepEqual(
+      [zip.readUInt16LE(local + 8), zip.readUInt32LE(local + 14), zip.readUInt32LE(local + 18), zip.readUInt32LE(local + 22)],
+      [method, crc, packed, size],
+      `the local header of ${name}`,
+    );
+    const localName = zip.readUInt16LE(local + 26);
+    assert.equal(zip.toString('utf8', local + 30, local + 30 + localName), name);
+    const from = local + 30 + localName + zip.readUInt16LE(local + 28);
+    const stored = zip.subarray(from, from + packed);
+    const data = method === 8 ? inflateRawSync(stored) : stored;
+    assert.equal(data.length, size, name);
+    assert.equal(crc32(data), crc, name);
+    entries[name] = sha256(data);
+  }
+  return entries;
+}
+
+// A sprite file of `frames` frames of 32 x 32, whose 4 x 4 blocks, all the
+// same, wander over the canvas.
+function wanderingSprite(frames) {
   const sprite = Buffer.alloc(4 + 8 * frames + 16);
   sprite.writeUInt16LE(frames, 0);
   sprite[2] = 32;
@@ -318,22 +395,334 @@ test('opens 20,000 frames and draws only the cells on screen', async () => {
     sprite.writeUInt32LE(4 + 8 * frames, at + 4);
   }
   for (let k = 0; k < 16; k++) sprite[4 + 8 * frames + k] = 1 + 15 * k;
+  return sprite;
+}
+
+// Drops files on the page, on a slot if given: [{name, bytes}], each made a
+// File in the page, all of one time, so that two of one name and bytes are
+// one file as the page sees it. The bytes go as base64: an array of numbers
+// takes Firefox's driver longer on the page's main thread than the page
+// may take.
+function dropFiles(page, files, slot = null) {
+  return page.evaluate(
+    (files, slot) => {
+      const transfer = new DataTransfer();
+      for (const { name, bytes } of files)
+        transfer.items.add(new File([Uint8Array.from(atob(bytes), (c) => c.charCodeAt(0))], name, { lastModified: 0 }));
+      const target = slot ? document.querySelector(`.slot[data-role="${slot}"]`) : document.body;
+      target.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    },
+    files.map(({ name, bytes }) => ({ name, bytes: Buffer.from(bytes).toString('base64') })),
+    slot,
+  );
+}
+
+const example = (name) => readFileSync(join(SOURCE_DIR, 'examples', name));
+
+// The pictures of the command-line tool for files given as {name, bytes}
+// in the order sprite, low, high: every picture in the folder after the
+// run, those written over an input included.
+function cliPictures(name, files) {
+  const folder = join(work, name);
+  mkdirSync(folder);
+  for (const file of files) writeFileSync(join(folder, file.name), file.bytes);
+  const { code } = runCli(folder, files.map((file) => file.name));
+  const pictures = {};
+  const bytes = {};
+  for (const picture of readdirSync(folder)) {
+    if (!picture.endsWith('.bmp')) continue;
+    bytes[picture] = readFileSync(join(folder, picture));
+    pictures[picture] = sha256(bytes[picture]);
+  }
+  return { code, pictures, bytes };
+}
+
+// Whether a cell shows a picture of the tool's: its canvas, pixel by pixel,
+// against the BMP file's rows, bottom up, of blue, green, red, 0. Compared
+// in the page, as Firefox's driver takes the page's main thread for long to
+// hand out an array of pixels.
+function cellShows(page, frame, bmp) {
+  return page.$eval(
+    `.cell[data-frame="${frame}"]:not([aria-busy]) canvas`,
+    (canvas, base64) => {
+      const bmp = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      const view = new DataView(bmp.buffer);
+      const { width, height } = canvas;
+      if (width !== view.getInt32(18, true) || height !== view.getInt32(22, true)) return false;
+      const rgba = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+      const at = view.getUint32(10, true);
+      for (let y = 0; y < height; y++)
+        for (let x = 0; x < width; x++) {
+          const from = at + 4 * (width * (height - 1 - y) + x);
+          const to = 4 * (width * y + x);
+          if (rgba[to] !== bmp[from + 2] || rgba[to + 1] !== bmp[from + 1] || rgba[to + 2] !== bmp[from] || rgba[to + 3] !== 255)
+            return false;
+        }
+      return true;
+    },
+    bmp.toString('base64'),
+  );
+}
+
+describe('bad and odd files open as the tool opens them, with a notice of what looks wrong', () => {
+  // Bytes of a JPEG's start, as a camera writes them: the tool reads them as
+  // 55,551 frames of 255 x 224.
+  const jpeg = Buffer.concat([Buffer.from('ffd8ffe000104a46494600010101004800480000ffdb0043', 'hex'), Buffer.alloc(9_900, 0x28)]);
+  let random = Buffer.alloc(0);
+  for (let k = 0; random.length < 4096; k++) random = Buffer.concat([random, createHash('sha256').update(`${k}`).digest()]);
+  const low = { name: 'low.pal', bytes: example('low.pal') };
+  const high = { name: 'high.pal', bytes: example('high.pal') };
+  const walker = { name: 'walker.spr', bytes: example('walker.spr') };
+  // Each case drops files on the page's slots, by role; `compare` checks
+  // frame 0 against the command line's, where that writes little.
+  const cases = [
+    {
+      what: 'the 4 bytes ff ff ff ff as the sprite file',
+      sprite: { name: 'four.spr', bytes: Buffer.from([0xff, 0xff, 0xff, 0xff]) },
+      status: /^four\.spr: 65535 frames of 255 × 255/,
+      notices: [/^The header of four\.spr says 65535 frames of 255 × 255, 17\.\d GB of pictures, but the file of 4 bytes holds the records of none of them: frames 0 to 65534 are all background\.$/],
+    },
+    {
+      what: 'a JPEG as the sprite file',
+      sprite: { name: 'photo.jpg', bytes: jpeg },
+      status: /^photo\.jpg: 55551 frames of 255 × 224/,
+      notices: [/says 55551 frames of 255 × 224, .* holds the records of only 1240: frames 1240 to 55550 are all background/, /^1240 frames have their blocks running past the end of photo\.jpg/],
+    },
+    {
+      what: '4 KiB of random bytes as the sprite file',
+      sprite: { name: 'random.bin', bytes: random },
+      status: /^random\.bin: \d+ frames of \d+ × \d+/,
+      notices: [/holds the records of only 512/, /running past the end of random\.bin/],
+    },
+    {
+      what: 'an empty sprite file',
+      sprite: { name: 'empty.spr', bytes: Buffer.alloc(0) },
+      status: /^empty\.spr: 0 frames of 0 × 0/,
+      notices: [/^The sprite file empty\.spr is 0 bytes, shorter than its 4-byte header/],
+    },
+    {
+      what: 'a sprite file cut inside its directory',
+      sprite: { name: 'walker.spr', bytes: walker.bytes.subarray(0, 30) },
+      status: /^walker\.spr: 6 frames of 64 × 64/,
+      notices: [/the file of 30 bytes holds the records of only 4: frames 4 to 5 are all background/, /^3 frames have their blocks running past the end of walker\.spr.*\(the first: frame 0\)/],
+      compare: true,
+    },
+    {
+      what: 'a short palette',
+      low: { name: 'low.pal', bytes: low.bytes.subarray(0, 100) },
+      status: /^walker\.spr: 6 frames/,
+      notices: [/^The low palette low\.pal is 100 bytes, shorter than a palette's 384: colors 33 to 127 read as black\.$/],
+      compare: true,
+    },
+    {
+      what: 'one file in two roles',
+      high: low,
+      status: /^walker\.spr: 6 frames/,
+      notices: [/^low\.pal is given as both the low palette and the high palette\.$/],
+      compare: true,
+    },
+    {
+      what: 'two palettes of one name, from two folders',
+      low: { name: 'palette.pal', bytes: low.bytes },
+      high: { name: 'palette.pal', bytes: high.bytes },
+      status: /^walker\.spr: 6 frames/,
+      notices: [/^The low palette and the high palette are two files named palette\.pal: the tool is given the high palette as high\/palette\.pal\.$/],
+      // Two names on the command line for the same pictures.
+      cli: [walker, low, high],
+      compare: true,
+    },
+    {
+      // The tool writes frame 2's picture over the palette, read by then.
+      what: 'a palette named like a picture',
+      low: { name: 'walker_2.bmp', bytes: low.bytes },
+      status: /^walker\.spr: 6 frames/,
+      notices: [],
+      compare: 2,
+    },
+  ];
+  for (const { what, status, notices, compare, cli, ...given } of cases) {
+    test(what, async () => {
+      const files = { sprite: walker, low, high, ...given };
+      const { page, downloads } = await pageWithDownloads(`odd-${what.replaceAll(' ', '-').replaceAll(',', '')}`);
+      await watchMainThread(page);
+      for (const role of ['sprite', 'low', 'high']) await dropFiles(page, [files[role]], role);
+      assert.equal(await waitForOutcome(page), 'opened');
+      assert.match(await page.$eval('#status', (status) => status.textContent), status);
+      const shown = await page.$$eval('#notices li', (items) => items.map((item) => item.textContent));
+      assert.equal(shown.length, notices.length, shown.join('\n'));
+      notices.forEach((notice, k) => assert.match(shown[k], notice));
+      if (compare !== undefined) {
+        const frame = compare === true ? 0 : compare;
+        const expected = cliPictures(`odd-cli-${what.replaceAll(' ', '-').replaceAll(',', '')}`, cli ?? [files.sprite, files.low, files.high]);
+        assert.equal(expected.code, 0);
+        await page.waitForSelector(`.cell[data-frame="${frame}"]:not([aria-busy])`);
+        assert.ok(await cellShows(page, frame, expected.bytes[`walker_${frame}.bmp`]), `frame ${frame} as the grid shows it`);
+        const picture = await downloadPicture(page, downloads, frame);
+        assert.equal(sha256(picture.bytes), expected.pictures[picture.name]);
+      }
+      await page.waitForFunction(() => !document.querySelector('.cell[aria-busy]'));
+      const longest = await longestTask(page);
+      assert.ok(longest < 50, `the main thread was busy for ${longest} ms at a time`);
+      const memory = await memoryOf(page);
+      assert.ok(memory === null || memory < MEMORY_BOUND, `${memory} bytes`);
+      await page.close();
+    });
+  }
+});
+
+describe('files dropped together take their slots by the stated rule', () => {
+  const bytes = { spr: example('walker.spr'), pal: example('low.pal') };
+  const cases = [
+    { names: ['yellow.spr', 'low.pal', 'high.pal'], slots: ['yellow.spr', 'low.pal', 'high.pal'] },
+    { names: ['b_high.pal', 'highway.spr', 'a_low.pal'], slots: ['highway.spr', 'a_low.pal', 'b_high.pal'] },
+    { names: ['colors2.pal', 'walker.spr', 'colors1.pal'], slots: ['walker.spr', 'colors1.pal', 'colors2.pal'] },
+    // By size where the extensions tell nothing.
+    { names: ['sprite', 'palette-b', 'palette-a'], slots: ['sprite', 'palette-a', 'palette-b'], sizes: { sprite: 'spr' } },
+  ];
+  for (const { names, slots, sizes = {} } of cases) {
+    test(names.join(', '), async () => {
+      const { page } = await openPage(browser.browser, server.url);
+      await dropFiles(page, names.map((name) => ({ name, bytes: bytes[sizes[name] ?? (name.endsWith('.spr') ? 'spr' : 'pal')] })));
+      assert.equal(await waitForOutcome(page), 'opened');
+      assert.deepEqual(await page.$$eval('.chosen', (spans) => spans.map((span) => span.textContent)), slots);
+      assert.equal(await page.$$eval('#placed li', (items) => items.length), 3);
+      await page.close();
+    });
+  }
+
+  test('a sprite file dropped alone on an open sprite takes only its slot', async () => {
+    const { page } = await openPage(browser.browser, server.url);
+    await dropFiles(page, SAMPLE.map((name) => ({ name, bytes: example(name) })));
+    assert.equal(await waitForOutcome(page), 'opened');
+    await page.evaluate(() => delete document.body.dataset.state);
+    await dropFiles(page, [{ name: 'yellow.spr', bytes: example('walker.spr') }]);
+    assert.equal(await waitForOutcome(page), 'opened');
+    assert.deepEqual(await page.$$eval('.chosen', (spans) => spans.map((span) => span.textContent)), ['yellow.spr', 'low.pal', 'high.pal']);
+    assert.match(await page.$eval('#status', (status) => status.textContent), /^yellow\.spr: 6 frames/);
+    await page.close();
+  });
+
+  test('a file moved to another slot changes places with its file', async () => {
+    const { page } = await openPage(browser.browser, server.url);
+    await dropFiles(page, SAMPLE.map((name) => ({ name, bytes: example(name) })));
+    assert.equal(await waitForOutcome(page), 'opened');
+    await page.select('#low-move', 'high');
+    assert.deepEqual(await page.$$eval('.chosen', (spans) => spans.map((span) => span.textContent)), ['walker.spr', 'high.pal', 'low.pal']);
+    await page.close();
+  });
+});
+
+test('on a phone and for screen readers: the whole grid, whole previews, names, keys and no axe violation', async () => {
+  const { page } = await openPage(browser.browser, server.url);
+  await page.setViewport({ width: 375, height: 740, deviceScaleFactor: 1 });
+  await dropFiles(page, SAMPLE.map((name) => ({ name, bytes: example(name) })));
+  assert.equal(await waitForOutcome(page), 'opened');
+  const sideways = () => page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
+  const grid = () => page.$eval('#grid', (grid) => [grid.scrollWidth - grid.clientWidth, grid.getBoundingClientRect().right]);
+  for (const zoom of ['1', '2', '3', '4', '5', '6', '7', '8']) {
+    await page.select('#zoom', zoom);
+    assert.equal(await sideways(), 0, `the page scrolls sideways at zoom ${zoom}`);
+    const [overflow, right] = await grid();
+    assert.ok(overflow <= 0 && right <= 375, `the grid at zoom ${zoom}: ${overflow} px over, its right edge at ${right}`);
+    const preview = await page.$eval('#current-picture', (canvas) => {
+      const box = canvas.getBoundingClientRect();
+      return [box.left, box.right, box.width / box.height];
+    });
+    assert.ok(preview[0] >= 0 && preview[1] <= 375 && Math.abs(preview[2] - 1) < 0.02, `the preview at zoom ${zoom}: ${preview}`);
+  }
+  assert.equal(await page.$$eval('main', (mains) => mains.length), 1);
+  await page.select('#zoom', '1');
+  assert.equal(
+    await page.$eval('.cell[data-frame="3"] .unseen', (name) => name.textContent),
+    `frame 3 of 6, block ${example('walker.spr')[4 + 8 * 3 + 2]} x ${example('walker.spr')[4 + 8 * 3 + 3]} at ${example('walker.spr')[4 + 8 * 3]}, ${example('walker.spr')[4 + 8 * 3 + 1]}`,
+  );
+  await page.focus('.cell[data-frame="0"]');
+  const announced = () => page.$eval('#announce', (status) => status.textContent);
+  await page.keyboard.press('End');
+  assert.equal(await announced(), 'Frame 5 of 6');
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.frame), '5');
+  await page.keyboard.press('Home');
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await announced(), 'Frame 1 of 6');
+  await page.keyboard.press(' ');
+  assert.equal(await page.$eval('#play', (button) => button.textContent), 'Pause');
+  await page.keyboard.press(' ');
+  assert.equal(await page.$eval('#play', (button) => button.textContent), 'Play');
+
+  await page.evaluate(readFileSync(join(SOURCE_DIR, 'web', 'tests', 'node_modules', 'axe-core', 'axe.min.js'), 'utf8'));
+  const violations = await page.evaluate(async () => (await window.axe.run()).violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`));
+  assert.deepEqual(violations, []);
+  await page.close();
+});
+
+test('Previous on the first frame shows the last', async () => {
+  const { page } = await openPage(browser.browser, server.url);
+  await dropFiles(page, SAMPLE.map((name) => ({ name, bytes: example(name) })));
+  assert.equal(await waitForOutcome(page), 'opened');
+  await page.click('#previous');
+  assert.match(await page.$eval('#current-title', (title) => title.textContent), /^Frame 5 of 6: walker_5\.bmp$/);
+  await page.close();
+});
+
+test('an edited file opens again, chosen again or, in Firefox, on Open', async () => {
+  const folder = sampleFolder('edited');
+  const { page, downloads } = await pageWithDownloads('edited');
+  await (await page.$('#any-files')).uploadFile(...SAMPLE.map((file) => join(folder, file)));
+  assert.equal(await waitForOutcome(page), 'opened');
+  // Another low palette, of another size, as an editor saves it.
+  writeFileSync(join(folder, 'low.pal'), Buffer.concat([example('high.pal'), Buffer.from([1])]));
+  const expected = runCli(sampleFolder('edited-cli'), SAMPLE);
+  copyFileSync(join(folder, 'low.pal'), join(work, 'edited-cli', 'low.pal'));
+  for (const name of Object.keys(expected.pictures)) rmSync(join(work, 'edited-cli', name));
+  const edited = runCli(join(work, 'edited-cli'), SAMPLE);
+  await page.evaluate(() => delete document.body.dataset.state);
+  await page.click('#open');
+  if ((await waitForOutcome(page)) === 'failed') {
+    // Chromium reads no file changed since it was chosen.
+    assert.match(await page.$eval('#failure-words', (p) => p.textContent), /low palette low\.pal.*choose it again\.$/);
+    await page.evaluate(() => delete document.body.dataset.state);
+    await (await page.$('#low-file')).uploadFile(join(folder, 'low.pal'));
+    assert.equal(await waitForOutcome(page), 'opened');
+  } else assert.equal(process.env.BROWSER, 'firefox');
+  const picture = await downloadPicture(page, downloads, 0);
+  assert.equal(sha256(picture.bytes), edited.pictures['walker_0.bmp']);
+  await page.close();
+});
+
+test('opens 65,535 frames, draws only the cells on screen and zips them all as the tool writes them', async () => {
+  const frames = 65535;
   const folder = sampleFolder('many');
-  writeFileSync(join(folder, 'many.spr'), sprite);
+  writeFileSync(join(folder, 'many.spr'), wanderingSprite(frames));
   const expected = runCli(folder, ['many.spr', 'low.pal', 'high.pal']);
+  assert.equal(Object.keys(expected.pictures).length, frames);
 
   const { page, downloads } = await pageWithDownloads('many');
+  await watchMainThread(page);
   await (await page.$('#any-files')).uploadFile(...['many.spr', 'low.pal', 'high.pal'].map((file) => join(folder, file)));
   assert.equal(await waitForOutcome(page), 'opened');
-  assert.match(await page.$eval('#status', (status) => status.textContent), /^many\.spr: 20000 frames of 32 × 32/);
+  assert.match(await page.$eval('#status', (status) => status.textContent), /^many\.spr: 65535 frames of 32 × 32/);
   const onScreen = await page.$$eval('.cell', (cells) => cells.length);
   assert.ok(onScreen > 0 && onScreen < 500, `${onScreen} cells drawn`);
   await page.$eval('#grid', (grid) => {
     grid.scrollTop = grid.scrollHeight;
   });
-  await page.waitForSelector(`.cell[data-frame="${frames - 1}"]`);
+  await page.waitForSelector(`.cell[data-frame="${frames - 1}"]:not([aria-busy])`);
   assert.equal(await page.$('.cell[data-frame="0"]'), null);
   const last = await downloadPicture(page, downloads, frames - 1);
   assert.equal(sha256(last.bytes), expected.pictures[`many_${frames - 1}.bmp`]);
+
+  // Cancelled once its progress shows, then made whole.
+  await page.click('#download-all');
+  await page.waitForSelector('#progress:not([hidden])', { timeout: 30_000 });
+  await page.click('#cancel');
+  await page.waitForFunction(() => document.getElementById('status').textContent === 'many.zip was cancelled.');
+  assert.equal(await page.$eval('#progress', (progress) => progress.hidden), true);
+  await page.click('#download-all');
+  const zip = await downloaded(downloads, 'many.zip');
+  assert.deepEqual(zipEntries(zip), expected.pictures);
+  const memory = await memoryOf(page);
+  assert.ok(memory === null || memory < MEMORY_BOUND, `${memory} bytes`);
+  const longest = await longestTask(page);
+  assert.ok(longest < 50, `the main thread was busy for ${longest} ms at a time`);
   await page.close();
 });

@@ -1,0 +1,160 @@
+// The worker in which spr2bmp runs, the tool's own program built to
+// WebAssembly, over its in-memory file system, so that the page stays
+// responsive whatever a sprite file holds. It opens the three files as the
+// run does before its first picture, then writes the picture of a frame
+// when the page asks for it, with the run's own step, and reads it back
+// byte for byte; the zip is made the same way, one picture at a time.
+//
+// Requests: {id, kind, ...}; each gets one answer {id, ...}, or {id,
+// error}; a zip also sends {id, progress} as it goes.
+
+importScripts('spr2bmp.js', 'zip.js');
+
+// The module's name in the report, as the executable's on the command line.
+const PROGRAM = 'spr2bmp.wasm';
+const ROLES = ['sprite', 'low', 'high'];
+
+let tool = null;
+const output = [];
+let runs = 0;
+let opened = null; // {folder, sprite}: the names of the last open that succeeded
+const cancelled = new Set();
+
+const ready = globalThis
+  .Spr2bmp({
+    thisProgram: PROGRAM,
+    // Standard output byte by byte, as the report is raw bytes ended by CR LF.
+    preRun: [(module) => module.FS.init(null, (byte) => byte !== null && output.push(byte), () => {})],
+  })
+  .then((module) => {
+    tool = module;
+  });
+
+async function bytesOf(file) {
+  try {
+    return new Uint8Array(await file.arrayBuffer());
+  } catch {
+    return null;
+  }
+}
+
+function removeFolder(folder) {
+  const FS = tool.FS;
+  for (const name of FS.readdir(folder)) {
+    if (name === '.' || name === '..') continue;
+    const path = `${folder}/${name}`;
+    if (FS.isDir(FS.stat(path).mode)) removeFolder(path);
+    else FS.unlink(path);
+  }
+  FS.rmdir(folder);
+}
+
+const sameBytes = (a, b) => a.length === b.length && a.every((byte, k) => byte === b[k]);
+
+// The names the tool is given: each file's own; but where two files of
+// different bytes share a name, as files from two folders may, the later
+// one goes in a folder named after its role, so that neither overwrites the
+// other. Files of one name and the same bytes are one file in two roles, as
+// on the command line. Returns {names, same: [[role, later role]]}.
+function toolNames(files, contents) {
+  const names = {};
+  const same = [];
+  for (const [index, role] of ROLES.entries()) {
+    names[role] = files[role] ? files[role].name : '';
+    for (const earlier of ROLES.slice(0, index)) {
+      if (!files[role] || !files[earlier] || files[earlier].name !== files[role].name) continue;
+      if (contents[role] && contents[earlier] && sameBytes(contents[role], contents[earlier])) same.push([earlier, role]);
+      else if (names[role] === files[role].name) names[role] = `${role}/${files[role].name}`;
+    }
+  }
+  return { names, same };
+}
+
+// files: {sprite, low, high}, each {name, file} or null for a file not
+// given, whose argument is then empty, as a name left out on the command
+// line. A file the browser cannot read is named but not there. Returns
+// {code, report, names, same, sizes, directory, stem}: the names given to
+// the tool, the directory as SpriteDirectory gives it, and the name of
+// frame 0's picture without its "_0.bmp".
+async function open({ files }) {
+  const FS = tool.FS;
+  const contents = {};
+  for (const role of ROLES) contents[role] = files[role] ? await bytesOf(files[role].file) : null;
+  if (opened) {
+    FS.chdir('/');
+    removeFolder(opened.folder);
+    opened = null;
+  }
+  const folder = `/run${++runs}`;
+  FS.mkdir(folder);
+  FS.chdir(folder);
+  const { names, same } = toolNames(files, contents);
+  const sizes = {};
+  for (const role of ROLES) {
+    sizes[role] = contents[role] ? contents[role].length : null;
+    if (!contents[role]) continue;
+    const name = names[role];
+    if (name.includes('/') && !FS.analyzePath(role).exists) FS.mkdir(role);
+    FS.writeFile(name, contents[role]);
+  }
+  output.length = 0;
+  const code = tool.ccall('OpenFrames', 'number', ['string', 'string', 'string', 'string'], [PROGRAM, ...ROLES.map((role) => names[role])]);
+  const report = new TextDecoder().decode(Uint8Array.from(output));
+  if (code !== 0) {
+    FS.chdir('/');
+    removeFolder(folder);
+    return { code, report, names, same, sizes };
+  }
+  opened = { folder, sprite: names.sprite };
+  const at = tool.ccall('SpriteDirectory', 'number', ['string'], [names.sprite]);
+  const count = tool.HEAPU8[at] | (tool.HEAPU8[at + 1] << 8);
+  const directory = tool.HEAPU8.slice(at, at + 4 + 8 * count);
+  return { code, report, names, same, sizes, directory, stem: pictureName(0).replace(/_0\.bmp$/, '') };
+}
+
+function pictureName(frame) {
+  return tool.ccall('PictureName', 'string', ['string', 'number'], [opened.sprite, frame]);
+}
+
+// The picture of `frame` as the run writes it: {name, bytes}.
+function picture(frame) {
+  if (!opened || !tool.ccall('WriteFrame', 'boolean', ['number'], [frame]))
+    throw new Error(`no picture of frame ${frame}`);
+  const name = pictureName(frame);
+  const bytes = tool.FS.readFile(name);
+  tool.FS.unlink(name);
+  return { name, bytes };
+}
+
+// The pictures of frames 0 to count - 1 as one zip, made as they are.
+async function zip({ id, count }) {
+  const writer = new ZipWriter();
+  let told = performance.now();
+  for (let frame = 0; frame < count; frame++) {
+    if (cancelled.delete(id)) return { cancelled: true };
+    const { name, bytes } = picture(frame);
+    await writer.add(name, bytes);
+    if (performance.now() - told > 100) {
+      told = performance.now();
+      postMessage({ id, progress: frame / count });
+    }
+  }
+  return { blob: writer.finish() };
+}
+
+const KINDS = { ready: () => ({}), open, picture: ({ frame }) => picture(frame), zip };
+
+onmessage = async ({ data }) => {
+  if (data.kind === 'cancel') {
+    cancelled.add(data.id);
+    return;
+  }
+  try {
+    await ready;
+    const answer = await KINDS[data.kind](data);
+    const transfer = answer.bytes ? [answer.bytes.buffer] : [];
+    postMessage({ id: data.id, ...answer }, transfer);
+  } catch (error) {
+    postMessage({ id: data.id, error: String(error) });
+  }
+};
