@@ -20,16 +20,22 @@ namespace {
 
 // Read from a file and encoded in memory, the same bytes.
 TEST(SpriteFile, ReadsAndEncodesTheHeaderAndDirectoryInFileOrder) {
-  const std::vector<std::uint8_t> file = {
+  std::vector<std::uint8_t> file = {
       0x02, 0x01, 200, 100,                       // 258 frames of 200 x 100
       1, 2, 3, 4, 0x78, 0x56, 0x34, 0x12,         // Left, Top, Columns, Rows, DataOffset
       5, 6, 7, 8, 0x01, 0x00, 0x00, 0xF0};        // offsets of 2^31 and more are positions too
+  // Records of zeros, and the last one past the first batch that is read.
+  file.resize(4 + 8 * 257);
+  file.insert(file.end(), {9, 10, 11, 12, 0x04, 0x03, 0x02, 0x01});
   const SpriteHeader header{258, 200, 100};
-  const std::vector<FrameEntry> entries = {{1, 2, 3, 4, 0x12345678}, {5, 6, 7, 8, 0xF0000001}};
+  std::vector<FrameEntry> entries(258, FrameEntry{0, 0, 0, 0, 0});
+  entries[0] = {1, 2, 3, 4, 0x12345678};
+  entries[1] = {5, 6, 7, 8, 0xF0000001};
+  entries[257] = {9, 10, 11, 12, 0x01020304};
 
   TMemoryStream stream(file);
   EXPECT_EQ(ReadHeader(stream), header);
-  EXPECT_EQ(ReadDirectory(stream, 2), entries);
+  EXPECT_EQ(ReadDirectory(stream, 258), entries);
   EXPECT_EQ(EncodeDirectory(header, entries), file);
   EXPECT_EQ(DirectoryEnd(entries.size()), file.size());
 }
