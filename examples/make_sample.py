@@ -10,6 +10,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "src" / "sprite"))
 import sprite_file  # noqa: E402
+
 WIDTH, HEIGHT = 24, 40
 
 # Palette levels are 6-bit (0 to 63).
