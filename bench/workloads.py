@@ -8,8 +8,11 @@ and, for the memory rows: sparse1g (the same in 1 GiB), frames100 and
 frames65535 (1x1 frames)."""
 
 import random
-import struct
+import sys
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "src" / "sprite"))
+import sprite_file  # noqa: E402
 
 KiB, GiB = 1024, 1024 ** 3
 
@@ -19,9 +22,7 @@ def _write_sprite(path, width, height, frames, blob=b"", size=None):
     unless size is given, in which case the file is made that size, sparse,
     and blob is placed at its end."""
     with open(path, "wb") as out:
-        out.write(struct.pack("<HBB", len(frames), width, height))
-        for left, top, columns, rows, offset in frames:
-            out.write(struct.pack("<BBBBI", left, top, columns, rows, offset))
+        out.write(sprite_file.directory(width, height, frames))
         if size is None:
             out.write(blob)
         else:
@@ -30,7 +31,7 @@ def _write_sprite(path, width, height, frames, blob=b"", size=None):
 
 
 def _sequential(rng, width, height, count, block_size):
-    frames, blob, offset = [], bytearray(), 4 + 8 * count
+    frames, blob, offset = [], bytearray(), sprite_file.directory_end(count)
     for _ in range(count):
         left, top, columns, rows = block_size(rng)
         frames.append((left, top, columns, rows, offset))

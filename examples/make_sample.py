@@ -4,10 +4,13 @@ six frames (the last one partly off the canvas), and its palettes low.pal
 and high.pal. The figure's skin and shirt come from the low palette, its
 trousers and shoes from the high one."""
 
-import struct
+import sys
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent / "src" / "sprite"))
+import sprite_file  # noqa: E402
+
 WIDTH, HEIGHT = 24, 40
 
 # Palette levels are 6-bit (0 to 63).
@@ -43,14 +46,8 @@ def figure(step):
 
 def main():
     lefts = [0, 9, 18, 27, 36, 48]  # the last frame runs off the right edge
-    blocks = [figure(step) for step in range(len(lefts))]
-    header = struct.pack("<HBB", len(lefts), 64, 64)
-    offset = len(header) + 8 * len(lefts)
-    directory = b""
-    for left, block in zip(lefts, blocks):
-        directory += struct.pack("<BBBBI", left, 12, WIDTH, HEIGHT, offset)
-        offset += len(block)
-    (HERE / "walker.spr").write_bytes(header + directory + b"".join(blocks))
+    frames = [(left, 12, WIDTH, HEIGHT, figure(step)) for step, left in enumerate(lefts)]
+    (HERE / "walker.spr").write_bytes(sprite_file.sprite_file(64, 64, frames))
     (HERE / "low.pal").write_bytes(bytes(level for color in low for level in color))
     (HERE / "high.pal").write_bytes(bytes(level for color in high for level in color))
 

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t work = 0;  // canvas pixels and block bytes so far
 
   TBitmap canvas;
-  canvas.Canvas.Brush.Color = BackgroundColor;
+  canvas.Canvas.Brush.Color = clFuchsia;
   const std::uint32_t width = header.CanvasWidth, height = header.CanvasHeight;
   for (std::size_t frame = 0; frame < directory.size() && work < WorkPerInput; ++frame) {
     const FrameEntry& entry = directory[frame];

@@ -138,11 +138,11 @@ void CheckSpriteFile(const DecodedPicture& picture, const PackedFrame& packed, b
   Require(records[0] == records[1]);
   if (!packed.Block.empty()) {
     const FrameEntry& entry = packed.Entry;
-    Require(records[0] == FrameEntry{entry.Left, entry.Top, entry.Columns, entry.Rows, 4 + 2 * 8});
+    Require(records[0] == FrameEntry{entry.Left, entry.Top, entry.Columns, entry.Rows, DirectoryEnd(2)});
   }
   if (width == 0 || height == 0) return;
   TBitmap canvas;
-  canvas.Canvas.Brush.Color = BackgroundColor;
+  canvas.Canvas.Brush.Color = clFuchsia;
   RenderFrame(canvas, records[0], width, height, Table(), sprite);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {

@@ -3,10 +3,12 @@
 tiny inputs, each a sprite file, a low and a high palette, then two bytes
 giving the palettes' lengths in 3-byte records."""
 
-import struct
+import sys
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent / "src" / "sprite"))
+import sprite_file  # noqa: E402
 
 
 def seed(sprite, low=b"", high=b""):
@@ -15,8 +17,7 @@ def seed(sprite, low=b"", high=b""):
 
 def sprite(width, height, records, count=None, blocks=b""):
     """records: (left, top, columns, rows, offset) tuples."""
-    directory = b"".join(struct.pack("<BBBBI", *r) for r in records)
-    return struct.pack("<HBB", len(records) if count is None else count, width, height) + directory + blocks
+    return sprite_file.directory(width, height, records, count) + blocks
 
 
 def main():

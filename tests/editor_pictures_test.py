@@ -16,6 +16,9 @@ import subprocess
 import sys
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "src" / "sprite"))
+import sprite_file  # noqa: E402
+
 WIDTH, HEIGHT = 9, 7
 NAMES = ("hero.spr", "low.pal", "high.pal")
 
@@ -25,16 +28,11 @@ def inputs():
     # Entry 0 paints the background whatever it holds; entry 1 is black.
     levels = [(0, 0, 0)] * 2 + [(rng.randrange(1, 64), rng.randrange(64), rng.randrange(64)) for _ in range(254)]
     palettes = [bytes(v for color in levels[half * 128:half * 128 + 128] for v in color) for half in (0, 1)]
-    frames, blocks = [], b""
-    at = 4 + 8 * 4
-    for colors in (1, 9, 39):  # and fuchsia
-        block = bytes(0 if rng.random() < 0.2 else 2 + rng.randrange(colors) for _ in range(WIDTH * HEIGHT))
-        frames.append(bytes([0, 0, WIDTH, HEIGHT]) + at.to_bytes(4, "little"))
-        blocks += block
-        at += len(block)
-    frames.append(bytes(8))
-    sprite = bytes([len(frames), 0, WIDTH, HEIGHT]) + b"".join(frames) + blocks
-    return sprite, palettes[0], palettes[1]
+    frames = [(0, 0, WIDTH, HEIGHT, bytes(0 if rng.random() < 0.2 else 2 + rng.randrange(colors)
+                                          for _ in range(WIDTH * HEIGHT)))
+              for colors in (1, 9, 39)]  # and fuchsia
+    frames.append((0, 0, 0, 0, 0))
+    return sprite_file.sprite_file(WIDTH, HEIGHT, frames), palettes[0], palettes[1]
 
 
 def pillow_rgba(source, target):

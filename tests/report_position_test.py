@@ -12,6 +12,9 @@ import subprocess
 import sys
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "src" / "sprite"))
+import sprite_file  # noqa: E402
+
 REPORT = re.compile(rb"^Exception (\w+) in module .* at ([0-9A-F]{8})\.\n")
 
 
@@ -30,7 +33,7 @@ def main():
     args.work.mkdir(parents=True)
     (args.work / "low.pal").write_bytes(bytes(384))
     # One frame of 1 x 1: a picture of 58 bytes.
-    (args.work / "hero.spr").write_bytes(bytes([1, 0, 1, 1, 0, 0, 1, 1, 12, 0, 0, 0, 5]))
+    (args.work / "hero.spr").write_bytes(sprite_file.sprite_file(1, 1, [(0, 0, 1, 1, bytes([5]))]))
     (args.work / "folder.spr").write_bytes((args.work / "hero.spr").read_bytes())
     (args.work / "folder_0.bmp").mkdir()
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "base/stream.h"
 
 void PrintTo(const SpriteHeader& h, std::ostream* out) {
   *out << "{FrameCount " << h.FrameCount << ", CanvasWidth " << +h.CanvasWidth << ", CanvasHeight " << +h.CanvasHeight
@@ -17,18 +18,26 @@ void PrintTo(const FrameEntry& e, std::ostream* out) {
 
 namespace {
 
-TEST(SpriteFile, ReadsTheHeaderAndDirectoryInFileOrder) {
-  const std::vector<std::uint8_t> file = {
+// Read from a file and encoded in memory, the same bytes.
+TEST(SpriteFile, ReadsAndEncodesTheHeaderAndDirectoryInFileOrder) {
+  std::vector<std::uint8_t> file = {
       0x02, 0x01, 200, 100,                       // 258 frames of 200 x 100
       1, 2, 3, 4, 0x78, 0x56, 0x34, 0x12,         // Left, Top, Columns, Rows, DataOffset
       5, 6, 7, 8, 0x01, 0x00, 0x00, 0xF0};        // offsets of 2^31 and more are positions too
-  TMemoryStream stream(file);
-  EXPECT_EQ(ReadHeader(stream), (SpriteHeader{258, 200, 100}));
+  // Records of zeros, and the last one past the first batch that is read.
+  file.resize(4 + 8 * 257);
+  file.insert(file.end(), {9, 10, 11, 12, 0x04, 0x03, 0x02, 0x01});
+  const SpriteHeader header{258, 200, 100};
+  std::vector<FrameEntry> entries(258, FrameEntry{0, 0, 0, 0, 0});
+  entries[0] = {1, 2, 3, 4, 0x12345678};
+  entries[1] = {5, 6, 7, 8, 0xF0000001};
+  entries[257] = {9, 10, 11, 12, 0x01020304};
 
-  const auto directory = ReadDirectory(stream, 2);
-  ASSERT_EQ(directory.size(), 2u);
-  EXPECT_EQ(directory[0], (FrameEntry{1, 2, 3, 4, 0x12345678}));
-  EXPECT_EQ(directory[1], (FrameEntry{5, 6, 7, 8, 0xF0000001}));
+  TMemoryStream stream(file);
+  EXPECT_EQ(ReadHeader(stream), header);
+  EXPECT_EQ(ReadDirectory(stream, 258), entries);
+  EXPECT_EQ(EncodeDirectory(header, entries), file);
+  EXPECT_EQ(DirectoryEnd(entries.size()), file.size());
 }
 
 TEST(SpriteFile, BytesThatAShortFileDoesNotHoldAreZero) {

@@ -27,15 +27,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const std::uint8_t* SpriteDirectory(const char* 
   try {
     TFileStream sprite(spriteName, fmOpenRead);
     const SpriteHeader header = ReadHeader(sprite);
-    const std::vector<FrameEntry> entries = ReadDirectory(sprite, header.FrameCount);
-    Directory = {static_cast<std::uint8_t>(header.FrameCount), static_cast<std::uint8_t>(header.FrameCount >> 8),
-                 header.CanvasWidth, header.CanvasHeight};
-    for (const FrameEntry& entry : entries)
-      Directory.insert(Directory.end(), {entry.Left, entry.Top, entry.Columns, entry.Rows,
-                                         static_cast<std::uint8_t>(entry.DataOffset),
-                                         static_cast<std::uint8_t>(entry.DataOffset >> 8),
-                                         static_cast<std::uint8_t>(entry.DataOffset >> 16),
-                                         static_cast<std::uint8_t>(entry.DataOffset >> 24)});
+    Directory = EncodeDirectory(header, ReadDirectory(sprite, header.FrameCount));
     return Directory.data();
   } catch (const Exception&) {
     return nullptr;

@@ -14,6 +14,7 @@
 
 #include "base/errors.h"
 #include "bmp/encode.h"
+#include "sprite/sprite.h"
 
 namespace {
 
@@ -215,11 +216,10 @@ void DecodePicture(std::span<const std::uint8_t> file, const std::string& name, 
   picture.AsWritten = false;
   if (file.empty()) return;
   Layout layout = ReadHeaders(file, name);
-  // Beyond that the size is all that is told, for the caller to refuse.
-  constexpr std::int64_t most = 255;
+  // Beyond a canvas's size the size is all that is told, for the caller to refuse.
   picture.Width = static_cast<int>(std::min(layout.Width, std::int64_t{INT_MAX}));
   picture.Height = static_cast<int>(std::min(layout.Height, std::int64_t{INT_MAX}));
-  if (layout.Width > most || layout.Height > most) return;
+  if (layout.Width > MaxCanvas || layout.Height > MaxCanvas) return;
   CheckExtent(file, layout, name);
   if (!IsOwnHeader(file, layout)) {
     DecodePixels(file, layout, name, picture);

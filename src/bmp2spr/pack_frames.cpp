@@ -13,10 +13,9 @@
 #include "os/os.h"
 #include "sprite/naming.h"
 #include "sprite/palette.h"
+#include "sprite/sprite.h"
 
 namespace {
-
-constexpr int MaxCanvas = 255;
 
 // The checks of each picture in frame order, and the writing of its block.
 struct Run {

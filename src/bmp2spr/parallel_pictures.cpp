@@ -13,6 +13,7 @@
 #include "base/errors.h"
 #include "os/os.h"
 #include "sprite/naming.h"
+#include "sprite/sprite.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ struct Packer {
       if (!File) File = std::make_unique_for_overwrite<std::uint8_t[]>(MaxPictureFile + 1);
       ReadPicture(FrameFileName(SpriteName, static_cast<int>(frame)), {File.get(), MaxPictureFile + 1}, Picture);
       const bool asFirst = FirstWidth < 0 || (Picture.Width == FirstWidth && Picture.Height == FirstHeight);
-      if (asFirst && Picture.Width <= 255 && Picture.Height <= 255) {
+      if (asFirst && Picture.Width <= MaxCanvas && Picture.Height <= MaxCanvas) {
         PackPicture(Picture, Colors, Nearest, Indices, packed);
       } else {  // larger than a canvas, or not as frame 0: its size is all there is to tell
         packed.Width = Picture.Width;

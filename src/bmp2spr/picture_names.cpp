@@ -8,14 +8,13 @@
 #include "base/text.h"
 #include "os/os.h"
 #include "sprite/naming.h"
+#include "sprite/sprite.h"
 
 namespace {
 
-constexpr int MaxPictures = 65535;
-
 // The number that `entry` gives a picture whose name starts with `stem`
 // ("hero_"), or -1 for a name that is none of them; a number past the last
-// frame counts as MaxPictures. IntToStr writes no leading zeros, so
+// frame counts as MaxFrames. IntToStr writes no leading zeros, so
 // hero_01.bmp is none. The stem and the extension are matched as the file
 // system matches names, so that on Windows HERO_2.BMP is frame 2 of hero.spr.
 int PictureNumber(std::string_view entry, std::string_view stem) {
@@ -27,7 +26,7 @@ int PictureNumber(std::string_view entry, std::string_view stem) {
   if (digits.empty() || (digits.size() > 1 && digits[0] == '0') || !os::SameFileName(entry.substr(0, start), stem))
     return -1;
   int number = 0;
-  for (const char digit : digits) number = std::min(number * 10 + (digit - '0'), MaxPictures);
+  for (const char digit : digits) number = std::min(number * 10 + (digit - '0'), MaxFrames);
   return number;
 }
 
@@ -49,13 +48,13 @@ int CountPictures(const std::string& spriteName) {
     case os::Listed::NotRead:
       throw EReadError(RaiseSite());
   }
-  std::vector<bool> found(MaxPictures);
+  std::vector<bool> found(MaxFrames);
   int highest = -1;
   std::string pastTheLast;
   for (const std::string& entry : names) {
     const int number = PictureNumber(entry, stem);
     if (number < 0) continue;
-    if (number == MaxPictures) {
+    if (number == MaxFrames) {
       pastTheLast = folder + entry;
     } else {
       found[number] = true;
@@ -63,7 +62,7 @@ int CountPictures(const std::string& spriteName) {
     }
   }
   if (highest < 0 && pastTheLast.empty()) throw EMissingPicture(first, RaiseSite());
-  const int below = pastTheLast.empty() ? highest : MaxPictures;
+  const int below = pastTheLast.empty() ? highest : MaxFrames;
   for (int number = 0; number < below; ++number)
     if (!found[number]) throw EMissingPicture(FrameFileName(spriteName, number), RaiseSite());
   if (!pastTheLast.empty()) throw ETooManyPictures(pastTheLast, RaiseSite());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bmp2spr/frame_block.h"
+#include "sprite/sprite.h"
 
 class SpriteEncoder {
  public:
@@ -31,6 +32,7 @@ class SpriteEncoder {
   };
 
   std::vector<std::uint8_t> Bytes;  // the header and the directory, as stored
+  std::uint16_t Frames;
   std::unordered_map<BlockKey, std::uint32_t, KeyHash> Written;  // each block's position
   std::uint64_t End;  // the position after the blocks added
 };

@@ -19,7 +19,7 @@ void ExtractFrames() {
   const SpriteHeader header = ReadHeader(blocks);
   const SpriteFrames sprite{header, ReadDirectory(blocks, header.FrameCount), ColorTable, std::move(spriteName)};
 
-  canvas.Canvas.Brush.Color = BackgroundColor;
+  canvas.Canvas.Brush.Color = clFuchsia;
   // Pictures under new names go first, by several threads where that pays;
   // the rest are written one by one, from the first that is left.
   const std::size_t first = WriteNewPicturesInParallel(sprite, canvas, blocks);

@@ -4,7 +4,7 @@
 
 TColor ColorTable[256];
 
-void MakeIndexZeroSeeThrough(std::span<TColor, 256> colors) { colors[0] = BackgroundColor; }
+void MakeIndexZeroSeeThrough(std::span<TColor, 256> colors) { colors[0] = clFuchsia; }
 
 void ReadPaletteRecords(TStream& file, std::span<TColor, PaletteColors> colors) {
   for (TColor& color : colors) {

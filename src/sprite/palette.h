@@ -12,11 +12,8 @@ inline constexpr int PaletteColors = 128;
 // The colors that the bytes of a frame block stand for.
 extern TColor ColorTable[256];
 
-// The background of every picture: the canvas is wiped with it, and index 0,
-// the see-through index, paints it, so that both show as one.
-inline constexpr TColor BackgroundColor = clFuchsia;
-
-// Sets index 0 to BackgroundColor, whatever the low palette says.
+// Sets index 0, the see-through index, to clFuchsia whatever the low palette
+// says: the canvas is wiped with clFuchsia too, so that both show as one.
 void MakeIndexZeroSeeThrough(std::span<TColor, 256> colors);
 
 // Reads the first 128 records of a palette into `colors`. A level is scaled

@@ -5,19 +5,11 @@
 #include <random>
 #include <stdexcept>
 
+#include "sprite/sprite.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-void PutU16(Bytes& out, unsigned v) {
-  out.push_back(v & 0xFF);
-  out.push_back(v >> 8 & 0xFF);
-}
-
-void PutU32(Bytes& out, std::uint32_t v) {
-  PutU16(out, v & 0xFFFF);
-  PutU16(out, v >> 16);
-}
 
 std::uint8_t RampLevel(int seed, int k, int channel) {
   return static_cast<std::uint8_t>((k * (channel * 2 + 1) + seed * (channel + 3)) % 64);
@@ -31,16 +23,13 @@ std::int32_t GetI32(const Bytes& file, std::size_t at) {
 }  // namespace
 
 Bytes SpriteFile(std::uint8_t width, std::uint8_t height, const std::vector<Frame>& frames) {
-  Bytes file;
-  PutU16(file, static_cast<unsigned>(frames.size()));
-  file.push_back(width);
-  file.push_back(height);
-  std::uint32_t offset = static_cast<std::uint32_t>(4 + 8 * frames.size());
+  std::vector<FrameEntry> directory;
+  auto offset = static_cast<std::uint32_t>(DirectoryEnd(frames.size()));
   for (const Frame& frame : frames) {
-    file.insert(file.end(), {frame.Left, frame.Top, frame.Columns, frame.Rows});
-    PutU32(file, frame.At.value_or(offset));
+    directory.push_back({frame.Left, frame.Top, frame.Columns, frame.Rows, frame.At.value_or(offset)});
     if (!frame.At) offset += static_cast<std::uint32_t>(frame.Block.size());
   }
+  Bytes file = EncodeDirectory({static_cast<std::uint16_t>(frames.size()), width, height}, directory);
   for (const Frame& frame : frames)
     if (!frame.At) file.insert(file.end(), frame.Block.begin(), frame.Block.end());
   return file;

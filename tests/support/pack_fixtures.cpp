@@ -4,6 +4,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "sprite/sprite.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -178,7 +180,7 @@ SpriteInputs RandomSpriteInputs(unsigned seed) {
   const std::size_t frames = 1 + below(100);
   std::vector<Frame> list;
   std::vector<std::uint32_t> placed;  // the positions of the blocks laid out so far
-  std::uint32_t end = static_cast<std::uint32_t>(4 + 8 * frames);
+  auto end = static_cast<std::uint32_t>(DirectoryEnd(frames));
   for (std::size_t k = 0; k < frames; ++k) {
     Frame frame{static_cast<std::uint8_t>(below(width + 3u)), static_cast<std::uint8_t>(below(height + 3u)),
                 static_cast<std::uint8_t>(below(width + 2u)), static_cast<std::uint8_t>(below(height + 2u)), {}};
