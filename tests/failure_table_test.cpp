@@ -114,15 +114,15 @@ TEST(FailureTable, EveryKindHasItsParagraphInTheManualPageOfItsProgram) {
   EXPECT_EQ(ManualKinds("man/bmp2spr.1.in"), KindsOf(InBmp2spr));
 }
 
-// The page runs spr2bmp, and says in a sentence of its own what each of its
-// kinds of failure was about.
-TEST(FailureTable, EveryKindOfSpr2bmpHasItsSentenceOnThePage) {
+// The page says in a sentence of its own what each kind of failure that it
+// meets was about.
+TEST(FailureTable, EveryKindThatThePageMeetsHasItsSentenceOnThePage) {
   const std::string page = Document("web/page.js");
   const std::regex kindLike(R"(\bE[A-Z]\w*[a-z]\w*)");
   std::set<std::string> named;
   for (std::sregex_iterator word(page.begin(), page.end(), kindLike), end; word != end; ++word)
     named.insert(word->str());
-  EXPECT_EQ(named, KindsOf(InSpr2bmp));
+  EXPECT_EQ(named, KindsOf(InPage));
 }
 
 TEST(FailureTable, FillsTheMessageInOrder) {

@@ -25,8 +25,10 @@ enum class Failure {
   PictureColor,
 };
 
-// The programs that meet a kind.
-enum : unsigned { InSpr2bmp = 1, InBmp2spr = 2 };
+// The programs that meet a kind. The page runs spr2bmp's opening over files
+// in memory and makes each picture there, so it meets only the failures of
+// opening and reading its files.
+enum : unsigned { InSpr2bmp = 1, InBmp2spr = 2, InPage = 4 };
 
 struct FailureKind {
   Failure Id;
@@ -36,11 +38,11 @@ struct FailureKind {
 };
 
 inline constexpr FailureKind FailureTable[] = {
-    {Failure::FOpen, "EFOpenError", "Cannot open file {NAME}", InSpr2bmp | InBmp2spr},
+    {Failure::FOpen, "EFOpenError", "Cannot open file {NAME}", InSpr2bmp | InBmp2spr | InPage},
     {Failure::FCreate, "EFCreateError", "Cannot create file {NAME}", InSpr2bmp | InBmp2spr},
-    {Failure::Read, "EReadError", "Stream read error", InSpr2bmp | InBmp2spr},
+    {Failure::Read, "EReadError", "Stream read error", InSpr2bmp | InBmp2spr | InPage},
     {Failure::Write, "EWriteError", "Stream write error", InSpr2bmp | InBmp2spr},
-    {Failure::OutOfMemory, "EOutOfMemory", "Out of memory", InSpr2bmp | InBmp2spr},
+    {Failure::OutOfMemory, "EOutOfMemory", "Out of memory", InSpr2bmp | InBmp2spr | InPage},
     {Failure::MissingPicture, "EMissingPicture", "Missing picture {NAME}", InBmp2spr},
     {Failure::TooManyPictures, "ETooManyPictures",
      "Too many pictures: {NAME} is past the last frame a sprite file holds, 65534", InBmp2spr},
