@@ -11,11 +11,11 @@
 #include <string>
 #include <utility>
 
-#include "input/palette.h"
-#include "input/sprite.h"
-#include "output/frame_picture.h"
-#include "platform/program.h"
-#include "platform/stream.h"
+#include "base/program.h"
+#include "base/stream.h"
+#include "spr2bmp/frame_picture.h"
+#include "sprite/palette.h"
+#include "sprite/sprite.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ void OpenSprite() {
   Blocks.emplace(spriteName, fmOpenRead);
   const SpriteHeader header = ReadHeader(*Blocks);
   Sprite.emplace(SpriteFrames{header, ReadDirectory(*Blocks, header.FrameCount), ColorTable, std::move(spriteName)});
-  Canvas.Canvas.Brush.Color = BackgroundColor;
+  Canvas.Canvas.Brush.Color = clFuchsia;
 }
 
 }  // namespace
