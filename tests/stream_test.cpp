@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "support/expect_raises.h"
@@ -80,6 +82,28 @@ TEST(TFileStream, KeepsACreatedFileOnlyOnceClosed) {
     stream.Close();
   }
   EXPECT_EQ(ReadFile(file), (Bytes{1, 2, 3, 4, 5}));
+}
+
+// Hundreds of inputs open at once, so that their records lie past the first
+// few that the backend keeps.
+TEST(TFileStream, WritesOverNoFileThatIsOpenForReading) {
+  TempFolder folder;
+  const Bytes bytes = {1, 2, 3};
+  std::vector<std::unique_ptr<TFileStream>> inputs;
+  for (int k = 0; k < 300; ++k) {
+    const fs::path file = folder.Path() / ("a_" + std::to_string(k) + ".bmp");
+    WriteFile(file, bytes);
+    inputs.push_back(std::make_unique<TFileStream>(file.string(), fmOpenRead));
+  }
+  for (const int k : {0, 63, 64, 191, 192, 299}) {
+    const std::string name = (folder.Path() / ("a_" + std::to_string(k) + ".bmp")).string();
+    ExpectRaises([&] { TFileStream stream(name, fmCreate); }, "EFCreateError", "Cannot create file " + name);
+    EXPECT_EQ(ReadFile(name), bytes) << name;
+  }
+  inputs.clear();
+  TFileStream stream((folder.Path() / "a_299.bmp").string(), fmCreate);
+  stream.Close();
+  EXPECT_EQ(fs::file_size(folder.Path() / "a_299.bmp"), 0u);
 }
 
 TEST(TFileStream, ASecondCloseDoesNothing) {

@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
-#include <optional>
 #include <thread>
 #include <utility>
 
@@ -24,9 +23,6 @@
 #include "os/temporary_names.h"
 
 namespace OS_BACKEND {
-
-using open_files::OpenFile;
-using open_files::Role;
 
 static open_files::FileId IdOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
 
@@ -49,7 +45,7 @@ Handle OpenRead(const std::string& name) {
     return NoHandle;
   }
   try {
-    open_files::Add(fd, {Role::Input, IdOf(info), {}, -1});
+    open_files::AddInput(fd, IdOf(info));
   } catch (const std::bad_alloc&) {
     ::close(fd);
     throw;
@@ -86,7 +82,7 @@ static Handle Created(const std::string& name, int flags, bool existing) {
     oldSize = info.st_size;
   }
   try {
-    open_files::Add(fd, {Role::Picture, {}, name, oldSize});
+    open_files::AddPicture(fd, name, oldSize);
   } catch (const std::bad_alloc&) {
     // Out of memory before a byte is written: an existing file is left as it
     // was, and a new one, made by this open under this very name, removed.
@@ -163,18 +159,22 @@ bool WriteAll(Handle file, std::span<const Bytes> pieces) {
 bool Close(Handle file) {
   const int fd = static_cast<int>(file);
   bool closed;
-  {
+  if (open_files::StateOf(fd) != open_files::State::Picture) {
+    // An input's close creates, writes and discards nothing, so an interrupt
+    // need not wait for it.
+    open_files::TakeInput(fd);
+    closed = ::close(fd) == 0;
+  } else {
     const auto holdOff = interrupts::HoldOff();
-    const std::optional<OpenFile> record = open_files::Take(fd);
+    const open_files::Picture record = open_files::TakePicture(fd);
     auto numbered = open_files::OutOfOrder().Take(file);
-    const bool picture = record && record->Kind == Role::Picture;
-    if (picture && !CutOldTail(fd, record->OldSize)) {
-      open_files::DiscardOpen(fd, record->Name);
+    if (!CutOldTail(fd, record.OldSize)) {
+      open_files::DiscardOpen(fd, record.Name);
       ::close(fd);
       closed = false;
     } else {
       closed = ::close(fd) == 0;
-      if (!closed && picture) open_files::DiscardClosed(record->Name);
+      if (!closed) open_files::DiscardClosed(record.Name);
     }
     if (numbered && closed) open_files::OutOfOrder().Finish(std::move(*numbered));
   }
@@ -186,7 +186,7 @@ void Discard(Handle file) {
   const int fd = static_cast<int>(file);
   {
     const auto holdOff = interrupts::HoldOff();
-    if (const std::optional<OpenFile> record = open_files::Take(fd)) open_files::DiscardOpen(fd, record->Name);
+    open_files::DiscardOpen(fd, open_files::TakePicture(fd).Name);
     open_files::OutOfOrder().Take(file);
     ::close(fd);
   }
@@ -284,7 +284,7 @@ Handle CreateReplacement(const std::string& target) {
     return NoHandle;
   }
   try {
-    open_files::Add(fd, {Role::Picture, {}, name, -1});
+    open_files::AddPicture(fd, name, -1);
   } catch (const std::bad_alloc&) {
     abandon();
     throw;
@@ -319,8 +319,7 @@ Replaced CloseReplacing(Handle file, const std::string& target) {
   Replaced outcome = Replaced::Yes;
   {
     const auto holdOff = interrupts::HoldOff();
-    std::optional<OpenFile> record = open_files::Take(fd);
-    if (!record->Name.empty()) name = std::move(record->Name);
+    if (std::string created = open_files::TakePicture(fd).Name; !created.empty()) name = std::move(created);
     // From the name given to an unnamed file to its rename, a process
     // killed outright leaves it; that is the time of two calls.
     if (name.empty() && !NameUnnamed(fd, target, name)) {
