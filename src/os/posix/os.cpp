@@ -30,7 +30,7 @@ std::vector<std::string> Arguments(int argc, char** argv) {
   return {argv, argv + argc};
 }
 
-Handle OpenRead(const std::string& name) {
+Handle OpenRead(const std::string& name, std::uint64_t& size) {
   // POSIX has no way to deny other processes access to an open file. Opening
   // a pipe or a device can have effects of its own (a writer waiting on a pipe
   // is let through), so the name is looked at first. The type is checked
@@ -46,6 +46,7 @@ Handle OpenRead(const std::string& name) {
   }
   try {
     open_files::AddInput(fd, IdOf(info));
+    size = static_cast<std::uint64_t>(info.st_size);
   } catch (const std::bad_alloc&) {
     ::close(fd);
     throw;
@@ -111,7 +112,7 @@ Handle Create(const std::string& name) {
   return Created(name, O_NONBLOCK, true);
 }
 
-std::size_t ReadAt(Handle file, std::uint64_t position, void* buffer, std::size_t size) {
+std::size_t ReadAt(Handle file, std::uint64_t position, void* buffer, std::size_t size, std::size_t enough) {
   auto* bytes = static_cast<unsigned char*>(buffer);
   std::size_t done = 0;
   while (done < size) {
@@ -121,6 +122,7 @@ std::size_t ReadAt(Handle file, std::uint64_t position, void* buffer, std::size_
     if (n < 0) return ReadFailed;
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
+    if (done >= enough) break;
   }
   return done;
 }
