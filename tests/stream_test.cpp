@@ -89,21 +89,20 @@ TEST(TFileStream, KeepsACreatedFileOnlyOnceClosed) {
 TEST(TFileStream, WritesOverNoFileThatIsOpenForReading) {
   TempFolder folder;
   const Bytes bytes = {1, 2, 3};
+  const auto name = [&](int k) { return (folder.Path() / ("a_" + std::to_string(k) + ".bmp")).string(); };
   std::vector<std::unique_ptr<TFileStream>> inputs;
   for (int k = 0; k < 300; ++k) {
-    const fs::path file = folder.Path() / ("a_" + std::to_string(k) + ".bmp");
-    WriteFile(file, bytes);
-    inputs.push_back(std::make_unique<TFileStream>(file.string(), fmOpenRead));
+    WriteFile(name(k), bytes);
+    inputs.push_back(std::make_unique<TFileStream>(name(k), fmOpenRead));
   }
-  for (const int k : {0, 63, 64, 191, 192, 299}) {
-    const std::string name = (folder.Path() / ("a_" + std::to_string(k) + ".bmp")).string();
-    ExpectRaises([&] { TFileStream stream(name, fmCreate); }, "EFCreateError", "Cannot create file " + name);
-    EXPECT_EQ(ReadFile(name), bytes) << name;
-  }
+  const int picked[] = {0, 63, 64, 191, 192, 299};
+  for (const int k : picked)
+    ExpectRaises([&] { TFileStream stream(name(k), fmCreate); }, "EFCreateError", "Cannot create file " + name(k));
   inputs.clear();
-  TFileStream stream((folder.Path() / "a_299.bmp").string(), fmCreate);
+  for (const int k : picked) EXPECT_EQ(ReadFile(name(k)), bytes) << name(k);
+  TFileStream stream(name(299), fmCreate);
   stream.Close();
-  EXPECT_EQ(fs::file_size(folder.Path() / "a_299.bmp"), 0u);
+  EXPECT_EQ(fs::file_size(name(299)), 0u);
 }
 
 TEST(TFileStream, ASecondCloseDoesNothing) {
