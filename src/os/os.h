@@ -84,7 +84,8 @@ void Discard(Handle file);
 // are discarded, and the process ends as the interrupt ends it. On POSIX the
 // end comes at the next call that creates, writes, closes or discards a
 // file, or at EndIfInterrupted, which the run calls as it ends; an interrupt
-// that comes while such a call is under way waits for it to finish.
+// that comes while such a call is under way for a file being written waits
+// for it to finish (an input's close has nothing for it to wait for).
 void EndIfInterrupted();
 
 // Removes a name. For a picture written whole that is not to be kept after
