@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "support/expect_raises.h"
@@ -80,6 +82,27 @@ TEST(TFileStream, KeepsACreatedFileOnlyOnceClosed) {
     stream.Close();
   }
   EXPECT_EQ(ReadFile(file), (Bytes{1, 2, 3, 4, 5}));
+}
+
+// Hundreds of inputs open at once, so that their records lie past the first
+// few that the backend keeps.
+TEST(TFileStream, WritesOverNoFileThatIsOpenForReading) {
+  TempFolder folder;
+  const Bytes bytes = {1, 2, 3};
+  const auto name = [&](int k) { return (folder.Path() / ("a_" + std::to_string(k) + ".bmp")).string(); };
+  std::vector<std::unique_ptr<TFileStream>> inputs;
+  for (int k = 0; k < 300; ++k) {
+    WriteFile(name(k), bytes);
+    inputs.push_back(std::make_unique<TFileStream>(name(k), fmOpenRead));
+  }
+  const int picked[] = {0, 63, 64, 191, 192, 299};
+  for (const int k : picked)
+    ExpectRaises([&] { TFileStream stream(name(k), fmCreate); }, "EFCreateError", "Cannot create file " + name(k));
+  inputs.clear();
+  for (const int k : picked) EXPECT_EQ(ReadFile(name(k)), bytes) << name(k);
+  TFileStream stream(name(299), fmCreate);
+  stream.Close();
+  EXPECT_EQ(fs::file_size(name(299)), 0u);
 }
 
 TEST(TFileStream, ASecondCloseDoesNothing) {

@@ -49,14 +49,14 @@ std::size_t TMemoryStream::Fill(std::uint64_t position, std::uint8_t* buffer, st
 }
 
 std::size_t THandleStream::Fill(std::uint64_t position, std::uint8_t* buffer, std::size_t size) {
-  const std::size_t filled = os::ReadAt(File, position, buffer, size);
+  const std::size_t filled = os::ReadAt(File, position, buffer, size, size);
   if (filled == os::ReadFailed) throw EReadError(RaiseSite());
   return filled;
 }
 
-static os::Handle Open(const std::string& name, TFileMode mode) {
+static os::Handle Open(const std::string& name, TFileMode mode, std::uint64_t& size) {
   if (mode == fmOpenRead) {
-    const os::Handle file = os::OpenRead(name);
+    const os::Handle file = os::OpenRead(name, size);
     if (file == os::NoHandle) throw EFOpenError(name, RaiseSite());
     return file;
   }
@@ -71,7 +71,7 @@ TFileStream::TFileStream(const std::string& name, TFileMode mode)
     : THandleStream(os::NoHandle), Mode(mode) {
   // Opened last, so that nothing can fail once the file is open and the
   // destructor would not run to close it.
-  File = Open(name, mode);
+  File = Open(name, mode, OpenedSize);
 }
 
 TFileStream::~TFileStream() {

@@ -98,8 +98,9 @@ class TFileStream : public THandleStream {
   TFileStream(const std::string& name, TFileMode mode);
   ~TFileStream() override;
 
-  // Reading (fmOpenRead).
+  // Reading (fmOpenRead); the file's size as it was opened.
   os::Handle Handle() const { return File; }
+  std::uint64_t SizeAsOpened() const { return OpenedSize; }
 
   // Writing (fmCreate, fmCreateNew, fmCreateReplacement): the pieces one
   // after another; EWriteError unless the file takes every byte.
@@ -117,4 +118,5 @@ class TFileStream : public THandleStream {
 
  private:
   TFileMode Mode;
+  std::uint64_t OpenedSize = 0;
 };

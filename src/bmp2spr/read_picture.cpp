@@ -1,5 +1,7 @@
 #include "bmp2spr/read_picture.h"
 
+#include <algorithm>
+
 #include "base/errors.h"
 #include "base/stream.h"
 #include "os/os.h"
@@ -8,7 +10,10 @@ void ReadPicture(const std::string& name, std::span<std::uint8_t> buffer, Decode
   std::size_t size;
   {
     TFileStream file(name, fmOpenRead);
-    size = os::ReadAt(file.Handle(), 0, buffer.data(), buffer.size());
+    // The whole buffer asked for, so that a file that grew since it was
+    // opened is read on to its end, or found larger than 1 MiB.
+    size = os::ReadAt(file.Handle(), 0, buffer.data(), buffer.size(),
+                      static_cast<std::size_t>(std::min<std::uint64_t>(file.SizeAsOpened(), buffer.size())));
     if (size == os::ReadFailed) throw EReadError(RaiseSite());
     file.Close();
   }

@@ -35,10 +35,10 @@ void SetUpProcess();
 std::vector<std::string> Arguments(int argc, char** argv);
 
 // Opens an existing regular file for reading only, denying other processes
-// access where the system can. NoHandle if it cannot be opened; a name that
-// is not a regular file (a folder, a pipe, a device) is refused without
-// being opened.
-Handle OpenRead(const std::string& name);
+// access where the system can, and gives its size as it was opened.
+// NoHandle if it cannot be opened; a name that is not a regular file (a
+// folder, a pipe, a device) is refused without being opened.
+Handle OpenRead(const std::string& name, std::uint64_t& size);
 
 // Creates a regular file for writing, or takes an existing one to be
 // written over: once closed, it holds exactly what was written. NoHandle on
@@ -51,10 +51,12 @@ Handle Create(const std::string& name);
 Handle CreateNew(const std::string& name);
 
 // Reads up to `size` bytes from `position` and returns how many it read,
-// fewer only at the end of the file; ReadFailed if the system reports that
-// the read failed.
+// fewer only at the end of the file or once a read has brought in `enough`
+// of them: with the size that the file is known to have, it spares the call
+// that would only find the end, and a file that grew meanwhile is still
+// read on. ReadFailed if the system reports that the read failed.
 inline constexpr std::size_t ReadFailed = SIZE_MAX;
-std::size_t ReadAt(Handle file, std::uint64_t position, void* buffer, std::size_t size);
+std::size_t ReadAt(Handle file, std::uint64_t position, void* buffer, std::size_t size, std::size_t enough);
 
 using Bytes = std::span<const std::uint8_t>;
 
@@ -82,7 +84,8 @@ void Discard(Handle file);
 // are discarded, and the process ends as the interrupt ends it. On POSIX the
 // end comes at the next call that creates, writes, closes or discards a
 // file, or at EndIfInterrupted, which the run calls as it ends; an interrupt
-// that comes while such a call is under way waits for it to finish.
+// that comes while such a call is under way for a file being written waits
+// for it to finish (an input's close has nothing for it to wait for).
 void EndIfInterrupted();
 
 // Removes a name. For a picture written whole that is not to be kept after

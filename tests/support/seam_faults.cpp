@@ -145,8 +145,8 @@ void SetUpProcess() { backend::SetUpProcess(); }
 // command line instead.
 std::vector<std::string> Arguments(int argc, char** argv) { return {argv, argv + argc}; }
 
-Handle OpenRead(const std::string& name) {
-  return Fails(Call::OpenRead, name) ? NoHandle : seam::Opened(backend::OpenRead(name), name, false);
+Handle OpenRead(const std::string& name, std::uint64_t& size) {
+  return Fails(Call::OpenRead, name) ? NoHandle : seam::Opened(backend::OpenRead(name, size), name, false);
 }
 
 Handle Create(const std::string& name) {
@@ -157,8 +157,8 @@ Handle CreateNew(const std::string& name) {
   return Fails(Call::CreateNew, name) ? NoHandle : seam::Opened(backend::CreateNew(name), name, true);
 }
 
-std::size_t ReadAt(Handle file, std::uint64_t position, void* buffer, std::size_t size) {
-  return Fails(Call::ReadAt, file) ? ReadFailed : backend::ReadAt(file, position, buffer, size);
+std::size_t ReadAt(Handle file, std::uint64_t position, void* buffer, std::size_t size, std::size_t enough) {
+  return Fails(Call::ReadAt, file) ? ReadFailed : backend::ReadAt(file, position, buffer, size, enough);
 }
 
 bool WriteAll(Handle file, std::span<const Bytes> pieces) {

@@ -167,7 +167,8 @@ ssize_t __wrap_pread(int fd, void* buffer, size_t size, off_t position) {
   if (!Fails(Call::Read, fd)) return __real_pread(fd, buffer, size, position);
   switch (faults::How()) {
     case faults::Failure::Short:
-      return __real_pread(fd, buffer, size / 2, position);
+      // One byte, short of any file that the tool reads whole in one call.
+      return __real_pread(fd, buffer, std::min<size_t>(size, 1), position);
     case faults::Failure::Interrupted:
       return Failing(EINTR, ssize_t{-1});
     default:

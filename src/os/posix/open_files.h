@@ -5,7 +5,6 @@
 
 #include <sys/types.h>
 
-#include <optional>
 #include <string>
 
 #include "os/pictures_out_of_order.h"
@@ -15,30 +14,41 @@ namespace os::open_files {
 struct FileId {
   dev_t Device;
   ino_t Inode;
-  bool operator==(const FileId&) const = default;
 };
 
-enum class Role {
+// What a descriptor is to the backend.
+enum class State : unsigned char {
+  Closed,  // or not the backend's to know: standard input, output and error
   Input,
-  // A file from Create or CreateNew, being written until it is closed whole
-  // or discarded.
+  // A file from Create, CreateNew or CreateReplacement, being written until
+  // it is closed whole or discarded.
   Picture,
 };
 
-struct OpenFile {
-  Role Kind;
-  FileId Id;           // of an input
-  std::string Name;    // of a picture, as it was created; empty for an unnamed file
-  off_t OldSize = -1;  // of a picture written over an existing file, the size it had; else -1
+// The record of a file just opened, by the thread that holds it; std::bad_alloc
+// where the table has to grow and cannot. An input's costs a store and takes
+// no lock, so threads that read pictures never wait for each other here.
+void AddInput(int fd, FileId id);
+// `name` as the picture was created, empty for an unnamed file; `oldSize`
+// the size of an existing file written over, else -1.
+void AddPicture(int fd, std::string name, off_t oldSize);
+
+// What `fd` is; for the thread that holds it, or for a descriptor that no
+// thread opens or closes meanwhile.
+State StateOf(int fd);
+
+struct Picture {
+  std::string Name;
+  off_t OldSize;
 };
 
-void Add(int fd, OpenFile file);
-
 // Takes the record of the file off, as the thread that holds the file closes
-// or discards it; from then on the file is that thread's alone. A picture
-// counts as being written all the same until the thread has done so, as it
-// holds off interrupts meanwhile.
-std::optional<OpenFile> Take(int fd);
+// or discards it, before the descriptor goes and may be given to another
+// file; from then on the file is that thread's alone. A picture counts as
+// being written all the same until the thread has done so, as it holds off
+// interrupts meanwhile.
+void TakeInput(int fd);
+Picture TakePicture(int fd);
 
 bool IsOpenInput(const FileId& file);
 

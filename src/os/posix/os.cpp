@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
-#include <optional>
 #include <thread>
 #include <utility>
 
@@ -25,16 +24,13 @@
 
 namespace OS_BACKEND {
 
-using open_files::OpenFile;
-using open_files::Role;
-
 static open_files::FileId IdOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
 
 std::vector<std::string> Arguments(int argc, char** argv) {
   return {argv, argv + argc};
 }
 
-Handle OpenRead(const std::string& name) {
+Handle OpenRead(const std::string& name, std::uint64_t& size) {
   // POSIX has no way to deny other processes access to an open file. Opening
   // a pipe or a device can have effects of its own (a writer waiting on a pipe
   // is let through), so the name is looked at first. The type is checked
@@ -49,7 +45,8 @@ Handle OpenRead(const std::string& name) {
     return NoHandle;
   }
   try {
-    open_files::Add(fd, {Role::Input, IdOf(info), {}, -1});
+    open_files::AddInput(fd, IdOf(info));
+    size = static_cast<std::uint64_t>(info.st_size);
   } catch (const std::bad_alloc&) {
     ::close(fd);
     throw;
@@ -86,7 +83,7 @@ static Handle Created(const std::string& name, int flags, bool existing) {
     oldSize = info.st_size;
   }
   try {
-    open_files::Add(fd, {Role::Picture, {}, name, oldSize});
+    open_files::AddPicture(fd, name, oldSize);
   } catch (const std::bad_alloc&) {
     // Out of memory before a byte is written: an existing file is left as it
     // was, and a new one, made by this open under this very name, removed.
@@ -115,7 +112,7 @@ Handle Create(const std::string& name) {
   return Created(name, O_NONBLOCK, true);
 }
 
-std::size_t ReadAt(Handle file, std::uint64_t position, void* buffer, std::size_t size) {
+std::size_t ReadAt(Handle file, std::uint64_t position, void* buffer, std::size_t size, std::size_t enough) {
   auto* bytes = static_cast<unsigned char*>(buffer);
   std::size_t done = 0;
   while (done < size) {
@@ -125,6 +122,7 @@ std::size_t ReadAt(Handle file, std::uint64_t position, void* buffer, std::size_
     if (n < 0) return ReadFailed;
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
+    if (done >= enough) break;
   }
   return done;
 }
@@ -163,18 +161,22 @@ bool WriteAll(Handle file, std::span<const Bytes> pieces) {
 bool Close(Handle file) {
   const int fd = static_cast<int>(file);
   bool closed;
-  {
+  if (open_files::StateOf(fd) != open_files::State::Picture) {
+    // An input's close creates, writes and discards nothing, so an interrupt
+    // need not wait for it.
+    open_files::TakeInput(fd);
+    closed = ::close(fd) == 0;
+  } else {
     const auto holdOff = interrupts::HoldOff();
-    const std::optional<OpenFile> record = open_files::Take(fd);
+    const open_files::Picture record = open_files::TakePicture(fd);
     auto numbered = open_files::OutOfOrder().Take(file);
-    const bool picture = record && record->Kind == Role::Picture;
-    if (picture && !CutOldTail(fd, record->OldSize)) {
-      open_files::DiscardOpen(fd, record->Name);
+    if (!CutOldTail(fd, record.OldSize)) {
+      open_files::DiscardOpen(fd, record.Name);
       ::close(fd);
       closed = false;
     } else {
       closed = ::close(fd) == 0;
-      if (!closed && picture) open_files::DiscardClosed(record->Name);
+      if (!closed) open_files::DiscardClosed(record.Name);
     }
     if (numbered && closed) open_files::OutOfOrder().Finish(std::move(*numbered));
   }
@@ -186,7 +188,7 @@ void Discard(Handle file) {
   const int fd = static_cast<int>(file);
   {
     const auto holdOff = interrupts::HoldOff();
-    if (const std::optional<OpenFile> record = open_files::Take(fd)) open_files::DiscardOpen(fd, record->Name);
+    open_files::DiscardOpen(fd, open_files::TakePicture(fd).Name);
     open_files::OutOfOrder().Take(file);
     ::close(fd);
   }
@@ -284,7 +286,7 @@ Handle CreateReplacement(const std::string& target) {
     return NoHandle;
   }
   try {
-    open_files::Add(fd, {Role::Picture, {}, name, -1});
+    open_files::AddPicture(fd, name, -1);
   } catch (const std::bad_alloc&) {
     abandon();
     throw;
@@ -319,8 +321,7 @@ Replaced CloseReplacing(Handle file, const std::string& target) {
   Replaced outcome = Replaced::Yes;
   {
     const auto holdOff = interrupts::HoldOff();
-    std::optional<OpenFile> record = open_files::Take(fd);
-    if (!record->Name.empty()) name = std::move(record->Name);
+    if (std::string created = open_files::TakePicture(fd).Name; !created.empty()) name = std::move(created);
     // From the name given to an unnamed file to its rename, a process
     // killed outright leaves it; that is the time of two calls.
     if (name.empty() && !NameUnnamed(fd, target, name)) {

@@ -45,7 +45,7 @@ std::vector<std::string> Arguments(int, char**) {
   return SplitCommandLine(ToUtf8(::GetCommandLineW()));
 }
 
-Handle OpenRead(const std::string& name) {
+Handle OpenRead(const std::string& name, std::uint64_t& size) {
   // Share mode 0: while the tool holds an input, no other process opens it,
   // and an input that another process holds cannot be opened. A folder is
   // refused by CreateFileW itself; pipes and devices by their names, and
@@ -55,10 +55,12 @@ Handle OpenRead(const std::string& name) {
   const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return NoHandle;
-  if (::GetFileType(file) != FILE_TYPE_DISK) {
+  LARGE_INTEGER opened;
+  if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileSizeEx(file, &opened)) {
     ::CloseHandle(file);
     return NoHandle;
   }
+  size = static_cast<std::uint64_t>(opened.QuadPart);
   return reinterpret_cast<Handle>(file);
 }
 
@@ -93,7 +95,7 @@ Handle Create(const std::string& name) { return OpenForWriting(name, CREATE_ALWA
 
 Handle CreateNew(const std::string& name) { return OpenForWriting(name, CREATE_NEW); }
 
-std::size_t ReadAt(Handle file, std::uint64_t position, void* buffer, std::size_t size) {
+std::size_t ReadAt(Handle file, std::uint64_t position, void* buffer, std::size_t size, std::size_t enough) {
   auto* bytes = static_cast<unsigned char*>(buffer);
   std::size_t done = 0;
   while (done < size) {
@@ -107,6 +109,7 @@ std::size_t ReadAt(Handle file, std::uint64_t position, void* buffer, std::size_
       return ::GetLastError() == ERROR_HANDLE_EOF ? done : ReadFailed;
     if (n == 0) break;
     done += n;
+    if (done >= enough) break;
   }
   return done;
 }
