@@ -64,6 +64,24 @@ Handle OpenRead(const std::string& name, std::uint64_t& size) {
   return reinterpret_cast<Handle>(file);
 }
 
+// Discards a file just made for writing, with nothing written to it yet.
+static void DiscardNew(HANDLE file) {
+  open_files::DiscardOpen(file);
+  ::CloseHandle(file);
+}
+
+// Puts a file just made for writing on the record of files being written.
+// Out of memory, it goes as a file that could not be written.
+static Handle Recorded(HANDLE file) {
+  try {
+    open_files::Add(file);
+  } catch (const std::bad_alloc&) {
+    DiscardNew(file);
+    throw;
+  }
+  return reinterpret_cast<Handle>(file);
+}
+
 static Handle OpenForWriting(const std::string& name, DWORD disposition) {
   const std::wstring wide = FileCallName(name);
   if (wide.empty()) return NoHandle;
@@ -80,15 +98,7 @@ static Handle OpenForWriting(const std::string& name, DWORD disposition) {
     ::CloseHandle(file);
     return NoHandle;
   }
-  try {
-    open_files::Add(file);
-  } catch (const std::bad_alloc&) {
-    // Nothing written yet: it goes as a picture that could not be written.
-    open_files::DiscardOpen(file);
-    ::CloseHandle(file);
-    throw;
-  }
-  return reinterpret_cast<Handle>(file);
+  return Recorded(file);
 }
 
 Handle Create(const std::string& name) { return OpenForWriting(name, CREATE_ALWAYS); }
@@ -227,19 +237,11 @@ Handle CreateReplacement(const std::string& target) {
   // Until CloseReplacing, the file goes however the process ends, even
   // killed outright; where the system cannot do that, it stays named.
   GoesAsItCloses(file, true);
-  try {
-    if (exists && !::SetFileInformationByHandle(file, FileBasicInfo, &kept, sizeof kept)) {
-      open_files::DiscardOpen(file);
-      ::CloseHandle(file);
-      return NoHandle;
-    }
-    open_files::Add(file);
-  } catch (const std::bad_alloc&) {
-    open_files::DiscardOpen(file);
-    ::CloseHandle(file);
-    throw;
+  if (exists && !::SetFileInformationByHandle(file, FileBasicInfo, &kept, sizeof kept)) {
+    DiscardNew(file);
+    return NoHandle;
   }
-  return reinterpret_cast<Handle>(file);
+  return Recorded(file);
 }
 
 Replaced CloseReplacing(Handle file, const std::string& target) {
