@@ -14,6 +14,7 @@ const ROLE_WORDS = { sprite: 'sprite file', low: 'low palette', high: 'high pale
 const OPENING_ORDER = ['low', 'high', 'sprite'];
 
 const chosen = { sprite: null, low: null, high: null }; // File objects
+const openedBefore = new WeakSet(); // the File objects given to an open already
 let opened = null; // the files last opened: {frames, width, height, stem}
 let current = 0;
 let player = null;
@@ -120,7 +121,9 @@ async function open() {
   $('failure').hidden = true;
   const started = performance.now();
   const files = {};
-  for (const role of ROLES) files[role] = chosen[role] ? { name: chosen[role].name, file: chosen[role] } : null;
+  for (const role of ROLES)
+    files[role] = chosen[role] ? { name: chosen[role].name, file: chosen[role], again: openedBefore.has(chosen[role]) } : null;
+  for (const role of ROLES) if (chosen[role]) openedBefore.add(chosen[role]);
   const shown = progress(`Opening ${files.sprite ? files.sprite.name : 'the files'}…`, () => {
     opening++;
     restartTool();

@@ -43,8 +43,9 @@ function ask(request) {
 }
 
 // Opens the three files as the run does before its first picture. files:
-// {sprite, low, high}, each {name, file} or null. The answer: {code, report,
-// sizes, directory, stem}.
+// {sprite, low, high}, each {name, file, again} or null, `again` for a File
+// given to an open before. The answer: {code, report, sizes, directory,
+// stem}.
 export function openFiles(files) {
   return ask({ kind: 'open', files });
 }

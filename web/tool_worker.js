@@ -5,6 +5,14 @@
 // when the page asks for it, with the run's own step, and reads it back
 // byte for byte; the zip is made the same way, one picture at a time.
 //
+// The palettes are copied in, as they are small and a picture named like
+// one overwrites it, as on the command line. The sprite file is not: it is
+// read where the browser holds it, a buffer at a time as the run reads, so
+// that its first frames do not wait for a copy of the whole of it (98 MB
+// for 1,500 frames of 255 x 255). That is for a file just chosen: one
+// opened before may have been edited since, which Firefox reads but only up
+// to the size it had when chosen, so it is copied in, read anew.
+//
 // Requests: {id, kind, ...}; each gets one answer {id, ...}, or {id,
 // error}; a zip also sends {id, progress} as it goes.
 
@@ -28,7 +36,21 @@ const ready = globalThis
   })
   .then((module) => {
     tool = module;
+    // A read that the browser refuses, as Chromium refuses a file changed
+    // since it was chosen, fails as a system's read fails, so that the tool
+    // reports it and goes on.
+    const { WORKERFS } = module.FS.filesystems;
+    const read = WORKERFS.stream_ops.read;
+    WORKERFS.stream_ops.read = (...args) => {
+      try {
+        return read(...args);
+      } catch {
+        throw new module.FS.ErrnoError(EIO);
+      }
+    };
   });
+
+const EIO = 29; // emscripten's number for it
 
 async function bytesOf(file) {
   try {
@@ -38,12 +60,23 @@ async function bytesOf(file) {
   }
 }
 
+// Whether the browser reads the file; a byte of it tells, as Chromium
+// checks the whole file for a change at any read.
+async function readable(file) {
+  try {
+    await file.slice(0, 1).arrayBuffer();
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 function removeFolder(folder) {
   const FS = tool.FS;
   for (const name of FS.readdir(folder)) {
     if (name === '.' || name === '..') continue;
     const path = `${folder}/${name}`;
-    if (FS.isDir(FS.stat(path).mode)) removeFolder(path);
+    if (FS.isDir(FS.lstat(path).mode)) removeFolder(path);
     else FS.unlink(path);
   }
   FS.rmdir(folder);
@@ -78,38 +111,60 @@ function toolNames(files, contents) {
 // frame 0's picture without its "_0.bmp".
 async function open({ files }) {
   const FS = tool.FS;
-  const contents = {};
-  for (const role of ROLES) contents[role] = files[role] ? await bytesOf(files[role].file) : null;
+  const contents = { sprite: null };
+  const copied = files.sprite?.again ? ROLES : ['low', 'high'];
+  for (const role of copied) contents[role] = files[role] ? await bytesOf(files[role].file) : null;
+  const sprite = files.sprite && !files.sprite.again && (await readable(files.sprite.file)) ? files.sprite.file : null;
+  // Its bytes only where a palette of its name and size may be the same file.
+  if (sprite && ['low', 'high'].some((role) => files[role]?.name === files.sprite.name && contents[role]?.length === sprite.size))
+    contents.sprite = await bytesOf(sprite);
   if (opened) {
-    FS.chdir('/');
-    removeFolder(opened.folder);
+    close(opened);
     opened = null;
   }
-  const folder = `/run${++runs}`;
-  FS.mkdir(folder);
-  FS.chdir(folder);
+  const run = { folder: `/run${++runs}`, given: null };
+  FS.mkdir(run.folder);
+  FS.chdir(run.folder);
   const { names, same } = toolNames(files, contents);
   const sizes = {};
-  for (const role of ROLES) {
+  for (const role of copied) {
     sizes[role] = contents[role] ? contents[role].length : null;
     if (!contents[role]) continue;
     const name = names[role];
     if (name.includes('/') && !FS.analyzePath(role).exists) FS.mkdir(role);
     FS.writeFile(name, contents[role]);
   }
+  if (!copied.includes('sprite')) sizes.sprite = sprite ? sprite.size : null;
+  // A palette of the same bytes under its name is already it.
+  if (sprite && !FS.analyzePath(names.sprite).exists) {
+    run.given = `/given${runs}`;
+    FS.mkdir(run.given);
+    FS.mount(FS.filesystems.WORKERFS, { blobs: [{ name: 'sprite', data: sprite }] }, run.given);
+    FS.symlink(`${run.given}/sprite`, names.sprite);
+  }
   output.length = 0;
   const code = tool.ccall('OpenFrames', 'number', ['string', 'string', 'string', 'string'], [PROGRAM, ...ROLES.map((role) => names[role])]);
   const report = new TextDecoder().decode(Uint8Array.from(output));
   if (code !== 0) {
-    FS.chdir('/');
-    removeFolder(folder);
+    close(run);
     return { code, report, names, same, sizes };
   }
-  opened = { folder, sprite: names.sprite };
+  opened = { ...run, sprite: names.sprite };
   const at = tool.ccall('SpriteDirectory', 'number', ['string'], [names.sprite]);
   const count = tool.HEAPU8[at] | (tool.HEAPU8[at + 1] << 8);
   const directory = tool.HEAPU8.slice(at, at + 4 + 8 * count);
   return { code, report, names, same, sizes, directory, stem: pictureName(0).replace(/_0\.bmp$/, '') };
+}
+
+// Removes a run's folder, and lets go of its sprite file.
+function close({ folder, given }) {
+  const FS = tool.FS;
+  FS.chdir('/');
+  removeFolder(folder);
+  if (given) {
+    FS.unmount(given);
+    FS.rmdir(given);
+  }
 }
 
 function pictureName(frame) {

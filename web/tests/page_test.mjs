@@ -667,30 +667,37 @@ test('Previous on the first frame shows the last', async () => {
   await page.close();
 });
 
-test('an edited file opens again, chosen again or, in Firefox, on Open', async () => {
-  const folder = sampleFolder('edited');
-  const { page, downloads } = await pageWithDownloads('edited');
-  await (await page.$('#any-files')).uploadFile(...SAMPLE.map((file) => join(folder, file)));
-  assert.equal(await waitForOutcome(page), 'opened');
-  // Another low palette, of another size, as an editor saves it.
-  writeFileSync(join(folder, 'low.pal'), Buffer.concat([example('high.pal'), Buffer.from([1])]));
-  const expected = runCli(sampleFolder('edited-cli'), SAMPLE);
-  copyFileSync(join(folder, 'low.pal'), join(work, 'edited-cli', 'low.pal'));
-  for (const name of Object.keys(expected.pictures)) rmSync(join(work, 'edited-cli', name));
-  const edited = runCli(join(work, 'edited-cli'), SAMPLE);
-  await page.evaluate(() => delete document.body.dataset.state);
-  await page.click('#open');
-  if ((await waitForOutcome(page)) === 'failed') {
-    // Chromium reads no file changed since it was chosen.
-    assert.match(await page.$eval('#failure-words', (p) => p.textContent), /low palette low\.pal.*choose it again\.$/);
-    await page.evaluate(() => delete document.body.dataset.state);
-    await (await page.$('#low-file')).uploadFile(join(folder, 'low.pal'));
+// The palettes are copied in, the sprite file is read where it is: each
+// edited, as an editor saves it, to another size.
+for (const { name, slot, words, edit } of [
+  { name: 'low.pal', slot: '#low-file', words: /low palette low\.pal.*choose it again\.$/, edit: () => Buffer.concat([example('high.pal'), Buffer.from([1])]) },
+  { name: 'walker.spr', slot: '#sprite-file', words: /sprite file walker\.spr.*choose it again\.$/, edit: () => wanderingSprite(3) },
+]) {
+  test(`an edited ${name} opens again, chosen again or, in Firefox, on Open`, async () => {
+    const tag = `edited-${name.replace('.', '-')}`;
+    const folder = sampleFolder(tag);
+    const { page, downloads } = await pageWithDownloads(tag);
+    await (await page.$('#any-files')).uploadFile(...SAMPLE.map((file) => join(folder, file)));
     assert.equal(await waitForOutcome(page), 'opened');
-  } else assert.equal(process.env.BROWSER, 'firefox');
-  const picture = await downloadPicture(page, downloads, 0);
-  assert.equal(sha256(picture.bytes), edited.pictures['walker_0.bmp']);
-  await page.close();
-});
+    writeFileSync(join(folder, name), edit());
+    const expected = runCli(sampleFolder(`${tag}-cli`), SAMPLE);
+    copyFileSync(join(folder, name), join(work, `${tag}-cli`, name));
+    for (const picture of Object.keys(expected.pictures)) rmSync(join(work, `${tag}-cli`, picture));
+    const edited = runCli(join(work, `${tag}-cli`), SAMPLE);
+    await page.evaluate(() => delete document.body.dataset.state);
+    await page.click('#open');
+    if ((await waitForOutcome(page)) === 'failed') {
+      // Chromium reads no file changed since it was chosen.
+      assert.match(await page.$eval('#failure-words', (p) => p.textContent), words);
+      await page.evaluate(() => delete document.body.dataset.state);
+      await (await page.$(slot)).uploadFile(join(folder, name));
+      assert.equal(await waitForOutcome(page), 'opened');
+    } else assert.equal(process.env.BROWSER, 'firefox');
+    const picture = await downloadPicture(page, downloads, 0);
+    assert.equal(sha256(picture.bytes), edited.pictures['walker_0.bmp']);
+    await page.close();
+  });
+}
 
 test('opens 65,535 frames, draws only the cells on screen and zips them all as the tool writes them', async () => {
   const frames = 65535;
