@@ -217,8 +217,11 @@ with zipfile.ZipFile(sys.argv[1]) as archive:
 
   test('plays the frames one after another, and stops', async () => {
     await page.click('.cell[data-frame="0"]');
+    // Slow enough that the player cannot come round to frame 0 again
+    // between the step seen and the click that stops it, however slowly
+    // the driver answers.
     await page.$eval('#speed', (speed) => {
-      speed.value = '30';
+      speed.value = '4';
     });
     const title = () => page.$eval('#current-title', (title) => title.textContent);
     await page.click('#play');
