@@ -32,19 +32,20 @@ export class FrameGrid {
 
   // Shows the frames of a run: {length, block(frame)}, the block being
   // {left, top, columns, rows}, all of width x height.
-  show(frames, width, height, zoom, seeThrough) {
+  show(frames, width, height, zoom, clear) {
     this.frames = frames;
     this.width = width;
     this.height = height;
     this.selected = Math.min(this.selected, frames.length - 1);
-    this.restyle(zoom, seeThrough);
+    this.restyle(zoom, clear);
     this.box.scrollTop = 0;
   }
 
   // Draws every cell again, at a new zoom or on another background.
-  restyle(zoom, seeThrough) {
+  // clear: the color drawn transparent, or null (drawPicture).
+  restyle(zoom, clear) {
     this.zoom = zoom;
-    this.seeThrough = seeThrough;
+    this.clear = clear;
     this.cellHeight = 0;
     this.draw();
   }
@@ -148,7 +149,7 @@ export class FrameGrid {
     this.picture(frame).then(
       ({ bytes }) => {
         if (this.frames !== frames || this.cells.get(frame) !== cell) return;
-        drawPicture(canvas, bytes, this.width, this.height, this.seeThrough);
+        drawPicture(canvas, bytes, this.width, this.height, this.clear);
         cell.removeAttribute('aria-busy');
       },
       () => {},

@@ -3,8 +3,8 @@
 // perhaps not those that were meant. The page says so; the pictures stay
 // the tool's.
 
-const RECORD = 8;
-const HEADER = 4;
+import { directoryOf, HEADER, RECORD } from './directory.js';
+
 const PALETTE_SIZE = 384;
 const ROLE_WORDS = { sprite: 'sprite file', low: 'low palette', high: 'high palette' };
 
@@ -32,9 +32,8 @@ export function noticesOf({ names, sizes, directory, same }) {
   }
   if (!directory) return notices;
   const size = sizes.sprite;
-  const count = directory[0] | (directory[1] << 8);
-  const width = directory[2];
-  const height = directory[3];
+  const frames = directoryOf(directory);
+  const { length: count, width, height } = frames;
   if (size < HEADER) notices.push(`The sprite file ${names.sprite} is ${size} bytes, shorter than its 4-byte header, whose missing bytes read as 0.`);
   const recorded = Math.max(0, Math.min(count, Math.ceil((size - HEADER) / RECORD)));
   if (recorded < count) {
@@ -44,10 +43,9 @@ export function noticesOf({ names, sizes, directory, same }) {
   }
   let past = 0;
   let firstPast = -1;
-  const view = new DataView(directory.buffer, directory.byteOffset, directory.byteLength);
   for (let frame = 0; frame < recorded; frame++) {
-    const at = HEADER + RECORD * frame;
-    const end = view.getUint32(at + 4, true) + directory[at + 2] * directory[at + 3];
+    const { offset, columns, rows } = frames.block(frame);
+    const end = offset + columns * rows;
     if (end > size) {
       past++;
       if (firstPast < 0) firstPast = frame;

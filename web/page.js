@@ -1,6 +1,7 @@
 // The page: takes the three files, has the tool open them, and shows, plays
 // and hands out the pictures it writes, or its report of what went wrong.
 
+import { directoryOf } from './directory.js';
 import { FrameGrid } from './grid.js';
 import { drawPicture } from './pictures.js';
 import { noticesOf } from './notices.js';
@@ -15,7 +16,7 @@ const OPENING_ORDER = ['low', 'high', 'sprite'];
 
 const chosen = { sprite: null, low: null, high: null }; // File objects
 const openedBefore = new WeakSet(); // the File objects given to an open already
-let opened = null; // the files last opened: {frames, width, height, stem}
+let opened = null; // the files last opened: {frames, width, height, background, stem}
 let current = 0;
 let player = null;
 let zipping = null; // the zip being made: {cancel}
@@ -32,6 +33,11 @@ function zoom() {
 
 function seeThrough() {
   return document.querySelector('input[name="background"]:checked').value === 'checkerboard';
+}
+
+// The color drawn transparent: the tool's background on the checkerboard.
+function clear() {
+  return seeThrough() ? opened.background : null;
 }
 
 // Files dropped or chosen together, placed by the stated rule; a single
@@ -65,25 +71,6 @@ function filesChanged() {
     const missing = ROLES.filter((role) => !chosen[role]).map((role) => `the ${ROLE_WORDS[role]}`);
     $('status').textContent = `Still to choose: ${missing.join(' and ')}.`;
   }
-}
-
-// The frames of a sprite file's directory as SpriteDirectory gives it:
-// the count, the canvas, then 8 bytes a frame.
-function framesOf(directory) {
-  const view = new DataView(directory.buffer, directory.byteOffset, directory.byteLength);
-  return {
-    length: view.getUint16(0, true),
-    block: (frame) => {
-      const at = 4 + 8 * frame;
-      return {
-        left: directory[at],
-        top: directory[at + 1],
-        columns: directory[at + 2],
-        rows: directory[at + 3],
-        offset: view.getUint32(at + 4, true),
-      };
-    },
-  };
 }
 
 // Shows `words` with a Cancel button once `seconds` have passed, until
@@ -162,14 +149,13 @@ async function open() {
     setState('failed');
     return;
   }
-  const frames = framesOf(result.directory);
-  const width = result.directory[2];
-  const height = result.directory[3];
-  opened = { frames, width, height, stem: result.stem };
+  const frames = directoryOf(result.directory);
+  const { width, height } = frames;
+  opened = { frames, width, height, background: result.background, stem: result.stem };
   current = 0;
   $('viewer').hidden = frames.length === 0;
   $('grid').classList.toggle('checkerboard', seeThrough());
-  grid.show(frames, width, height, zoom(), seeThrough());
+  grid.show(frames, width, height, zoom(), clear());
   if (frames.length) showFrame(0);
   const elapsed = Math.round(performance.now() - started);
   const count = frames.length;
@@ -236,7 +222,7 @@ function showFrame(frame) {
   const shown = opened;
   framePicture(frame).then(
     ({ bytes }) => {
-      if (opened === shown && current === frame) drawPicture(canvas, bytes, opened.width, opened.height, seeThrough());
+      if (opened === shown && current === frame) drawPicture(canvas, bytes, opened.width, opened.height, clear());
     },
     () => {},
   );
@@ -269,7 +255,7 @@ function offer(name, blob) {
 
 function restyle() {
   if (!opened) return;
-  grid.restyle(zoom(), seeThrough());
+  grid.restyle(zoom(), clear());
   $('grid').classList.toggle('checkerboard', seeThrough());
   showFrame(current);
 }

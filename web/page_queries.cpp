@@ -1,6 +1,7 @@
 // What the page asks of the tool besides a run: the directory of a sprite
-// file, to show each frame's block beside its picture, and the name of a
-// frame's picture, both as the tool itself reads and names them.
+// file, to show each frame's block beside its picture, the name of a
+// frame's picture, and the background, all as the tool itself reads, names
+// and paints them.
 
 #include <emscripten.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/bitmap.h"
 #include "base/errors.h"
 #include "base/stream.h"
 #include "sprite/naming.h"
@@ -41,3 +43,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* PictureName(const char* spriteName, 
   Name = FrameFileName(spriteName, frame);
   return Name.c_str();
 }
+
+// The bytes of the directory that SpriteDirectory gave last.
+extern "C" EMSCRIPTEN_KEEPALIVE std::size_t SpriteDirectorySize() { return Directory.size(); }
+
+// The color of the background, which the page shows as transparent.
+extern "C" EMSCRIPTEN_KEEPALIVE TColor Background() { return clFuchsia; }

@@ -1,11 +1,10 @@
 // Draws a picture that the tool wrote, a BMP file of 32 bits per pixel with
 // its rows from the bottom up, each pixel as blue, green, red, 0.
 
-const FUCHSIA = 0xff00ff;
-
-// Draws `bmp` on `canvas` at its own size. Where `seeThrough` is set, the
-// background (fuchsia, which no palette color can be) is left transparent.
-export function drawPicture(canvas, bmp, width, height, seeThrough) {
+// Draws `bmp` on `canvas` at its own size. Pixels of the color `clear`
+// (0x00BBGGRR, as the tool gives its background, which no palette color
+// can be) are left transparent; none where it is null.
+export function drawPicture(canvas, bmp, width, height, clear) {
   canvas.width = width;
   canvas.height = height;
   // A canvas of no width or no height gives an empty picture file.
@@ -24,7 +23,7 @@ export function drawPicture(canvas, bmp, width, height, seeThrough) {
       rgba[to] = red;
       rgba[to + 1] = green;
       rgba[to + 2] = blue;
-      rgba[to + 3] = seeThrough && ((red << 16) | (green << 8) | blue) === FUCHSIA ? 0 : 255;
+      rgba[to + 3] = (red | (green << 8) | (blue << 16)) === clear ? 0 : 255;
     }
   }
   canvas.getContext('2d').putImageData(image, 0, 0);

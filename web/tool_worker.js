@@ -151,9 +151,9 @@ async function open({ files }) {
   }
   opened = { ...run, sprite: names.sprite };
   const at = tool.ccall('SpriteDirectory', 'number', ['string'], [names.sprite]);
-  const count = tool.HEAPU8[at] | (tool.HEAPU8[at + 1] << 8);
-  const directory = tool.HEAPU8.slice(at, at + 4 + 8 * count);
-  return { code, report, names, same, sizes, directory, stem: pictureName(0).replace(/_0\.bmp$/, '') };
+  const directory = tool.HEAPU8.slice(at, at + tool.ccall('SpriteDirectorySize', 'number', [], []));
+  const background = tool.ccall('Background', 'number', [], []);
+  return { code, report, names, same, sizes, directory, background, stem: pictureName(0).replace(/_0\.bmp$/, '') };
 }
 
 // Removes a run's folder, and lets go of its sprite file.
