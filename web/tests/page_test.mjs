@@ -167,7 +167,8 @@ with zipfile.ZipFile(sys.argv[1]) as archive:
     await page.select('#zoom', '2');
     const shots = [];
     for (let frame = 0; frame < 6; frame++) {
-      const canvas = await page.$(`.cell[data-frame="${frame}"] canvas`);
+      // The cells are made again at the new zoom: each is taken once drawn.
+      const canvas = await page.waitForSelector(`.cell[data-frame="${frame}"]:not([aria-busy]) canvas`);
       shots.push(`data:image/png;base64,${await canvas.screenshot({ encoding: 'base64' })}`);
     }
     const readme = `data:image/png;base64,${readFileSync(join(SOURCE_DIR, 'examples', 'walker.png')).toString('base64')}`;
@@ -206,13 +207,22 @@ with zipfile.ZipFile(sys.argv[1]) as archive:
   });
 
   test('leaves the background transparent on the checkerboard, and fuchsia otherwise', async () => {
-    const corner = () =>
-      page.$eval('.cell[data-frame="0"] canvas', (canvas) => [...canvas.getContext('2d').getImageData(0, 0, 1, 1).data]);
-    assert.deepEqual(await corner(), [255, 0, 255, 255]);
+    // The cells are made again on another background, and each is drawn
+    // when its picture comes from the worker: the corner is awaited.
+    const corner = (rgba) =>
+      page.waitForFunction(
+        (rgba) => {
+          const canvas = document.querySelector('.cell[data-frame="0"]:not([aria-busy]) canvas');
+          return canvas && [...canvas.getContext('2d').getImageData(0, 0, 1, 1).data].join() === rgba.join();
+        },
+        { timeout: 10_000 },
+        rgba,
+      );
+    await corner([255, 0, 255, 255]);
     await page.click('input[value="checkerboard"]');
-    assert.deepEqual(await corner(), [0, 0, 0, 0]);
+    await corner([0, 0, 0, 0]);
     await page.click('input[value="fuchsia"]');
-    assert.deepEqual(await corner(), [255, 0, 255, 255]);
+    await corner([255, 0, 255, 255]);
   });
 
   test('plays the frames one after another, and stops', async () => {
