@@ -2,106 +2,44 @@
 // command-line tool: the pictures it shows and offers, the zip, the
 // reports, and what it loads.
 //
-// PAGE_DIR: the page's folder as built; SPR2BMP: the command-line tool;
-// SOURCE_DIR: the project; SCREENSHOT_DIR: where the page's screenshot goes;
-// BROWSER: chromium or firefox.
+// SCREENSHOT_DIR: where the page's screenshot goes; the others as
+// page_session.mjs takes them.
 
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { copyFileSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import zlib from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
-import { memoryOf, openPage, serve, startBrowser } from './browser.mjs';
+import { memoryOf, openPage } from './browser.mjs';
+import {
+  SAMPLE,
+  SOURCE_DIR,
+  cellShows,
+  cliPictures,
+  downloadPicture,
+  downloaded,
+  dropFiles,
+  example,
+  pageWithDownloads,
+  runCli,
+  sampleFolder,
+  session,
+  sha256,
+  useSession,
+  waitForOutcome,
+  withoutPosition,
+  zipEntries,
+} from './page_session.mjs';
 
 // Whether the tool's module is loaded in the worker alone, so that its runs
 // never hold up the page. How long the main thread is busy at a time is the
 // benchmark's to measure (open_benchmark.mjs), not a test's.
 const toolOffTheMainThread = (page) => page.evaluate(() => typeof Spr2bmp === 'undefined');
 
-const { PAGE_DIR, SPR2BMP, SOURCE_DIR, SCREENSHOT_DIR } = process.env;
-const SAMPLE = ['walker.spr', 'low.pal', 'high.pal'];
+const { SCREENSHOT_DIR } = process.env;
 
-const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
-
-// Runs the command-line tool in `folder`; returns its exit code, its report,
-// and the hash of every picture it wrote, by name.
-function runCli(folder, args) {
-  const before = new Set(readdirSync(folder));
-  const run = spawnSync(SPR2BMP, args, { cwd: folder });
-  const pictures = {};
-  for (const name of readdirSync(folder)) if (!before.has(name)) pictures[name] = sha256(readFileSync(join(folder, name)));
-  return { code: run.status, report: run.stdout.toString(), pictures };
-}
-
-// The report with the module and the code position left out, as they are
-// the page's own (spr2bmp.wasm) and the executable's.
-const withoutPosition = (report) => report.replace(/ in module \S+ at [0-9A-F]{8}\./, ' in module _ at _.');
-
-let server;
-let browser;
-let work;
-
-before(async () => {
-  work = mkdtempSync(join(tmpdir(), 'spr2bmp-page-'));
-  server = await serve(PAGE_DIR);
-  browser = await startBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  rmSync(work, { recursive: true, force: true });
-});
-
-// A fresh folder holding copies of the sample.
-function sampleFolder(name) {
-  const folder = join(work, name);
-  mkdirSync(folder);
-  for (const file of SAMPLE) copyFileSync(join(SOURCE_DIR, 'examples', file), join(folder, file));
-  return folder;
-}
-
-// The page, with its downloads going into a folder of their own.
-async function pageWithDownloads(name) {
-  const downloads = join(work, `${name}-downloads`);
-  mkdirSync(downloads);
-  return { ...(await openPage(browser.browser, server.url, downloads)), downloads };
-}
-
-async function waitForOutcome(page) {
-  await page.waitForSelector('body[data-state="opened"], body[data-state="failed"]', { timeout: 60_000 });
-  return page.evaluate(() => document.body.dataset.state);
-}
-
-// The bytes of a finished download: there, with no partial file beside it,
-// and of one size twice in a row, as Firefox makes the file empty before it
-// writes it.
-async function downloaded(folder, name) {
-  const path = join(folder, name);
-  let size = -1;
-  for (let tries = 0; tries < 2400; tries++) {
-    // Chromium writes NAME.crdownload, Firefox NAME.part, until it is done.
-    const done = existsSync(path) && !existsSync(`${path}.crdownload`) && !existsSync(`${path}.part`);
-    const now = done ? statSync(path).size : -1;
-    if (done && now > 0 && now === size) return readFileSync(path);
-    size = now;
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  throw new Error(`no download ${name}`);
-}
-
-// Downloads the picture of `frame` as the page offers it: the cell chosen,
-// then the button under the current frame.
-async function downloadPicture(page, folder, frame) {
-  await page.click(`.cell[data-frame="${frame}"]`);
-  const label = await page.$eval('#download-one', (button) => button.textContent);
-  const name = label.replace(/^Download /, '');
-  await page.click('#download-one');
-  return { name, bytes: await downloaded(folder, name) };
-}
+useSession();
 
 describe('the sample', () => {
   let page;
@@ -174,7 +112,7 @@ with zipfile.ZipFile(sys.argv[1]) as archive:
     const readme = `data:image/png;base64,${readFileSync(join(SOURCE_DIR, 'examples', 'walker.png')).toString('base64')}`;
     // Compared pixel by pixel in a blank page: the README picture holds the
     // six pictures at twice their size, 8 pixels apart.
-    const blank = await browser.browser.newPage();
+    const blank = await session.browser.browser.newPage();
     const differences = await blank.evaluate(async (readme, shots) => {
       const pixels = async (url) => {
         const image = new Image();
@@ -273,7 +211,7 @@ test('swaps palettes chosen the wrong way round', async () => {
 });
 
 test('takes the files dropped on it', async () => {
-  const { page } = await openPage(browser.browser, server.url);
+  const { page } = await openPage(session.browser.browser, session.server.url);
   const files = SAMPLE.map((name) => ({ name, bytes: [...readFileSync(join(SOURCE_DIR, 'examples', name))] }));
   await page.evaluate((files) => {
     const transfer = new DataTransfer();
@@ -332,7 +270,7 @@ describe('a failure shows the tool report in plain words, naming the file', () =
       const expected = runCli(folder, [files.sprite, files.low, files.high].map((name) => name ?? ''));
       assert.equal(expected.code, 1);
 
-      const { page } = await openPage(browser.browser, server.url);
+      const { page } = await openPage(session.browser.browser, session.server.url);
       for (const role of ['sprite', 'low', 'high'])
         if (files[role]) await (await page.$(`#${role}-file`)).uploadFile(join(folder, files[role]));
       await page.click('#open');
@@ -348,54 +286,6 @@ describe('a failure shows the tool report in plain words, naming the file', () =
 });
 
 const MEMORY_BOUND = 300 * 2 ** 20;
-
-// The archive's entries as its central directory lists them, each checked
-// against its local header (signature, method, CRC, sizes and name) and its
-// data against the CRC; by name, the SHA-256 of its data.
-function zipEntries(zip) {
-  const { crc32, inflateRawSync } = zlib;
-  const end = zip.lastIndexOf(Buffer.from([0x50, 0x4b, 0x05, 0x06]));
-  let count = zip.readUInt16LE(end + 10);
-  let at = zip.readUInt32LE(end + 16);
-  if (count === 0xffff || at === 0xffffffff) {
-    const locator = end - 20;
-    assert.equal(zip.readUInt32LE(locator), 0x07064b50);
-    const record = Number(zip.readBigUInt64LE(locator + 8));
-    assert.equal(zip.readUInt32LE(record), 0x06064b50);
-    count = Number(zip.readBigUInt64LE(record + 32));
-    at = Number(zip.readBigUInt64LE(record + 48));
-  }
-  const entries = {};
-  for (let entry = 0; entry < count; entry++) {
-    assert.equal(zip.readUInt32LE(at), 0x02014b50);
-    const method = zip.readUInt16LE(at + 10);
-    const crc = zip.readUInt32LE(at + 16);
-    const packed = zip.readUInt32LE(at + 20);
-    const size = zip.readUInt32LE(at + 24);
-    const nameLength = zip.readUInt16LE(at + 28);
-    const extraLength = zip.readUInt16LE(at + 30);
-    const name = zip.toString('utf8', at + 46, at + 46 + nameLength);
-    let local = zip.readUInt32LE(at + 42);
-    if (local === 0xffffffff) local = Number(zip.readBigUInt64LE(at + 46 + nameLength + 4));
-    at += 46 + nameLength + extraLength + zip.readUInt16LE(at + 32);
-
-    assert.equal(zip.readUInt32LE(local), 0x04034b50, name);
-    assert.deepEqual(
-      [zip.readUInt16LE(local + 8), zip.readUInt32LE(local + 14), zip.readUInt32LE(local + 18), zip.readUInt32LE(local + 22)],
-      [method, crc, packed, size],
-      `the local header of ${name}`,
-    );
-    const localName = zip.readUInt16LE(local + 26);
-    assert.equal(zip.toString('utf8', local + 30, local + 30 + localName), name);
-    const from = local + 30 + localName + zip.readUInt16LE(local + 28);
-    const stored = zip.subarray(from, from + packed);
-    const data = method === 8 ? inflateRawSync(stored) : stored;
-    assert.equal(data.length, size, name);
-    assert.equal(crc32(data), crc, name);
-    entries[name] = sha256(data);
-  }
-  return entries;
-}
 
 // A sprite file of `frames` frames of 32 x 32, whose 4 x 4 blocks, all the
 // same, wander over the canvas.
@@ -414,72 +304,6 @@ function wanderingSprite(frames) {
   }
   for (let k = 0; k < 16; k++) sprite[4 + 8 * frames + k] = 1 + 15 * k;
   return sprite;
-}
-
-// Drops files on the page, on a slot if given: [{name, bytes}], each made a
-// File in the page, all of one time, so that two of one name and bytes are
-// one file as the page sees it. The bytes go as base64: an array of numbers
-// takes Firefox's driver longer on the page's main thread than the page
-// may take.
-function dropFiles(page, files, slot = null) {
-  return page.evaluate(
-    (files, slot) => {
-      const transfer = new DataTransfer();
-      for (const { name, bytes } of files)
-        transfer.items.add(new File([Uint8Array.from(atob(bytes), (c) => c.charCodeAt(0))], name, { lastModified: 0 }));
-      const target = slot ? document.querySelector(`.slot[data-role="${slot}"]`) : document.body;
-      target.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-    },
-    files.map(({ name, bytes }) => ({ name, bytes: Buffer.from(bytes).toString('base64') })),
-    slot,
-  );
-}
-
-const example = (name) => readFileSync(join(SOURCE_DIR, 'examples', name));
-
-// The pictures of the command-line tool for files given as {name, bytes}
-// in the order sprite, low, high: every picture in the folder after the
-// run, those written over an input included.
-function cliPictures(name, files) {
-  const folder = join(work, name);
-  mkdirSync(folder);
-  for (const file of files) writeFileSync(join(folder, file.name), file.bytes);
-  const { code } = runCli(folder, files.map((file) => file.name));
-  const pictures = {};
-  const bytes = {};
-  for (const picture of readdirSync(folder)) {
-    if (!picture.endsWith('.bmp')) continue;
-    bytes[picture] = readFileSync(join(folder, picture));
-    pictures[picture] = sha256(bytes[picture]);
-  }
-  return { code, pictures, bytes };
-}
-
-// Whether a cell shows a picture of the tool's: its canvas, pixel by pixel,
-// against the BMP file's rows, bottom up, of blue, green, red, 0. Compared
-// in the page, as Firefox's driver takes the page's main thread for long to
-// hand out an array of pixels.
-function cellShows(page, frame, bmp) {
-  return page.$eval(
-    `.cell[data-frame="${frame}"]:not([aria-busy]) canvas`,
-    (canvas, base64) => {
-      const bmp = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-      const view = new DataView(bmp.buffer);
-      const { width, height } = canvas;
-      if (width !== view.getInt32(18, true) || height !== view.getInt32(22, true)) return false;
-      const rgba = canvas.getContext('2d').getImageData(0, 0, width, height).data;
-      const at = view.getUint32(10, true);
-      for (let y = 0; y < height; y++)
-        for (let x = 0; x < width; x++) {
-          const from = at + 4 * (width * (height - 1 - y) + x);
-          const to = 4 * (width * y + x);
-          if (rgba[to] !== bmp[from + 2] || rgba[to + 1] !== bmp[from + 1] || rgba[to + 2] !== bmp[from] || rgba[to + 3] !== 255)
-            return false;
-        }
-      return true;
-    },
-    bmp.toString('base64'),
-  );
 }
 
 describe('bad and odd files open as the tool opens them, with a notice of what looks wrong', () => {
@@ -597,7 +421,7 @@ describe('files dropped together take their slots by the stated rule', () => {
   ];
   for (const { names, slots, sizes = {} } of cases) {
     test(names.join(', '), async () => {
-      const { page } = await openPage(browser.browser, server.url);
+      const { page } = await openPage(session.browser.browser, session.server.url);
       await dropFiles(page, names.map((name) => ({ name, bytes: bytes[sizes[name] ?? (name.endsWith('.spr') ? 'spr' : 'pal')] })));
       assert.equal(await waitForOutcome(page), 'opened');
       assert.deepEqual(await page.$$eval('.chosen', (spans) => spans.map((span) => span.textContent)), slots);
@@ -607,7 +431,7 @@ describe('files dropped together take their slots by the stated rule', () => {
   }
 
   test('a sprite file dropped alone on an open sprite takes only its slot', async () => {
-    const { page } = await openPage(browser.browser, server.url);
+    const { page } = await openPage(session.browser.browser, session.server.url);
     await dropFiles(page, SAMPLE.map((name) => ({ name, bytes: example(name) })));
     assert.equal(await waitForOutcome(page), 'opened');
     await page.evaluate(() => delete document.body.dataset.state);
@@ -619,7 +443,7 @@ describe('files dropped together take their slots by the stated rule', () => {
   });
 
   test('a file moved to another slot changes places with its file', async () => {
-    const { page } = await openPage(browser.browser, server.url);
+    const { page } = await openPage(session.browser.browser, session.server.url);
     await dropFiles(page, SAMPLE.map((name) => ({ name, bytes: example(name) })));
     assert.equal(await waitForOutcome(page), 'opened');
     await page.select('#low-move', 'high');
@@ -629,7 +453,7 @@ describe('files dropped together take their slots by the stated rule', () => {
 });
 
 test('on a phone and for screen readers: the whole grid, whole previews, names, keys and no axe violation', async () => {
-  const { page } = await openPage(browser.browser, server.url);
+  const { page } = await openPage(session.browser.browser, session.server.url);
   await page.setViewport({ width: 375, height: 740, deviceScaleFactor: 1 });
   await dropFiles(page, SAMPLE.map((name) => ({ name, bytes: example(name) })));
   assert.equal(await waitForOutcome(page), 'opened');
@@ -672,7 +496,7 @@ test('on a phone and for screen readers: the whole grid, whole previews, names, 
 });
 
 test('Previous on the first frame shows the last', async () => {
-  const { page } = await openPage(browser.browser, server.url);
+  const { page } = await openPage(session.browser.browser, session.server.url);
   await dropFiles(page, SAMPLE.map((name) => ({ name, bytes: example(name) })));
   assert.equal(await waitForOutcome(page), 'opened');
   await page.click('#previous');
@@ -694,9 +518,9 @@ for (const { name, slot, words, edit } of [
     assert.equal(await waitForOutcome(page), 'opened');
     writeFileSync(join(folder, name), edit());
     const expected = runCli(sampleFolder(`${tag}-cli`), SAMPLE);
-    copyFileSync(join(folder, name), join(work, `${tag}-cli`, name));
-    for (const picture of Object.keys(expected.pictures)) rmSync(join(work, `${tag}-cli`, picture));
-    const edited = runCli(join(work, `${tag}-cli`), SAMPLE);
+    copyFileSync(join(folder, name), join(session.work, `${tag}-cli`, name));
+    for (const picture of Object.keys(expected.pictures)) rmSync(join(session.work, `${tag}-cli`, picture));
+    const edited = runCli(join(session.work, `${tag}-cli`), SAMPLE);
     await page.evaluate(() => delete document.body.dataset.state);
     await page.click('#open');
     if ((await waitForOutcome(page)) === 'failed') {
