@@ -349,6 +349,7 @@ document.addEventListener('drop', (event) => {
   event.preventDefault();
   dragging = 0;
   $('drop-hint').hidden = true;
+  if (event.target.closest?.('#pack')) return; // pack.js takes them
   const slot = event.target.closest?.('.slot[data-role]')?.dataset.role ?? null;
   if (event.dataTransfer.files.length) takeFiles([...event.dataTransfer.files], slot);
 });

@@ -16,7 +16,7 @@
 // Requests: {id, kind, ...}; each gets one answer {id, ...}, or {id,
 // error}; a zip also sends {id, progress} as it goes.
 
-importScripts('spr2bmp.js', 'zip.js');
+importScripts('spr2bmp.js', 'zip.js', 'refused_reads.js');
 
 // The module's name in the report, as the executable's on the command line.
 const PROGRAM = 'spr2bmp.wasm';
@@ -36,21 +36,8 @@ const ready = globalThis
   })
   .then((module) => {
     tool = module;
-    // A read that the browser refuses, as Chromium refuses a file changed
-    // since it was chosen, fails as a system's read fails, so that the tool
-    // reports it and goes on.
-    const { WORKERFS } = module.FS.filesystems;
-    const read = WORKERFS.stream_ops.read;
-    WORKERFS.stream_ops.read = (...args) => {
-      try {
-        return read(...args);
-      } catch {
-        throw new module.FS.ErrnoError(EIO);
-      }
-    };
+    failRefusedReads(module);
   });
-
-const EIO = 29; // emscripten's number for it
 
 async function bytesOf(file) {
   try {

@@ -11,8 +11,10 @@ const crcTable = new Uint32Array(256).map((_, n) => {
   return c;
 });
 
-function crc32(bytes) {
-  let crc = 0xffffffff;
+// The CRC-32 of `bytes`, going on from `before`, that of the bytes ahead of
+// them, so that the zip's reader checks an entry as it comes.
+function crc32(bytes, before = 0) {
+  let crc = (before ^ 0xffffffff) >>> 0;
   for (let k = 0; k < bytes.length; k++) crc = crcTable[(crc ^ bytes[k]) & 0xff] ^ (crc >>> 8);
   return (crc ^ 0xffffffff) >>> 0;
 }

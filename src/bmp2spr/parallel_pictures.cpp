@@ -67,7 +67,9 @@ struct Packer {
   void Pack(std::size_t frame, PackedFrame& packed) {
     packed.Failure = nullptr;
     try {
-      if (!File) File = std::make_unique_for_overwrite<std::uint8_t[]>(MaxPictureFile + 1);
+      // Left as it comes, as make_unique_for_overwrite would, which the
+      // page's libc++ lacks: each read fills what it uses.
+      if (!File) File.reset(new std::uint8_t[MaxPictureFile + 1]);
       ReadPicture(FrameFileName(SpriteName, static_cast<int>(frame)), {File.get(), MaxPictureFile + 1}, Picture);
       const bool asFirst = FirstWidth < 0 || (Picture.Width == FirstWidth && Picture.Height == FirstHeight);
       if (asFirst && Picture.Width <= MaxCanvas && Picture.Height <= MaxCanvas) {

@@ -129,8 +129,8 @@ export function watchMainThread(page) {
 export const longestTask = (page) => page.evaluate(() => window.longestTask);
 
 // The page's memory as Chromium counts it: the JavaScript heaps of the page
-// and of the tool's worker, the arrays' storage outside them, and the
-// worker's WebAssembly memory. Null in Firefox, whose driver reaches no
+// and of the tools' workers, the arrays' storage outside them, and the
+// workers' WebAssembly memory. Null in Firefox, whose driver reaches no
 // worker.
 export async function memoryOf(page) {
   if (process.env.BROWSER === 'firefox') return null;
@@ -138,7 +138,8 @@ export async function memoryOf(page) {
     const usage = await client.send('Runtime.getHeapUsage');
     return usage.usedSize + (usage.backingStorageSize ?? 0);
   };
-  const [worker] = page.workers();
-  const wasm = await worker.evaluate(() => tool.HEAPU8.byteLength);
-  return (await heap(page._client())) + (await heap(worker.client)) + wasm;
+  let total = await heap(page._client());
+  for (const worker of page.workers())
+    total += (await heap(worker.client)) + (await worker.evaluate(() => tool?.HEAPU8.byteLength ?? 0));
+  return total;
 }

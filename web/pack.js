@@ -1,0 +1,243 @@
+// The page's section that packs pictures back into a sprite file: takes
+// the pictures (NAME_0.bmp ... or the page's zip) and the two palettes,
+// has bmp2spr run on them in its worker (pack_worker.js), and offers the
+// sprite file it writes, or shows its report; a color in neither palette
+// is shown on its picture.
+
+import { placeFiles } from './roles.js';
+
+const $ = (id) => document.getElementById(id);
+const ROLE_WORDS = { low: 'low palette', high: 'high palette' };
+
+const chosen = { pictures: [], low: null, high: null };
+let worker = null;
+let requests = 0;
+const waiting = new Map(); // id -> {resolve, reject}
+
+function startWorker() {
+  worker = new Worker('pack_worker.js');
+  worker.onmessage = ({ data }) => {
+    const request = waiting.get(data.id);
+    if (!request) return;
+    waiting.delete(data.id);
+    if (data.error) request.reject(new Error(data.error));
+    else request.resolve(data);
+  };
+  worker.onerror = (event) => {
+    event.preventDefault();
+    for (const request of waiting.values()) request.reject(new Error(event.message || 'the tool stopped'));
+    waiting.clear();
+  };
+}
+
+function ask(request) {
+  const id = ++requests;
+  const answer = new Promise((resolve, reject) => waiting.set(id, { resolve, reject }));
+  worker.postMessage({ id, ...request });
+  return answer;
+}
+
+// Ends a pack: its request is refused, and a new worker takes its place.
+function restartWorker() {
+  worker.terminate();
+  for (const request of waiting.values()) request.reject(new Error('cancelled'));
+  waiting.clear();
+  startWorker();
+}
+
+const PICTURE = /^(.*)_(0|[1-9][0-9]*)\.bmp$/i;
+
+// The sprite file that the pictures are of: NAME.spr for NAME_0.bmp, or for
+// the zip NAME.zip that the page saves of them.
+function spriteNameOf(files) {
+  const picture = files.map((file) => PICTURE.exec(file.name)).find(Boolean);
+  if (picture) return `${picture[1]}.spr`;
+  const zip = files.find((file) => /\.zip$/i.test(file.name));
+  return zip ? zip.name.replace(/\.zip$/i, '.spr') : '';
+}
+
+const plural = (count, word) => `${count} ${word}${count === 1 ? '' : 's'}`;
+
+// Pictures and zips replace those chosen before; palettes take their slots
+// by the page's rule.
+function takeFiles(files) {
+  const pictures = files.filter((file) => /\.(bmp|zip)$/i.test(file.name));
+  const palettes = files.filter((file) => !pictures.includes(file));
+  if (pictures.length) {
+    chosen.pictures = pictures;
+    $('pack-name').value = spriteNameOf(pictures);
+  }
+  const { placed, unused } = placeFiles(palettes, new Set(['sprite', ...['low', 'high'].filter((role) => chosen[role])]));
+  for (const { file, role } of placed) if (role !== 'sprite') chosen[role] = file;
+  const notUsed = [...unused, ...placed.filter(({ role }) => role === 'sprite')].map(({ file }) => file.name);
+  $('pack-placed').textContent = notUsed.length ? `Not used: ${notUsed.join(', ')} (neither a picture, a zip nor a palette).` : '';
+  filesChanged();
+}
+
+function filesChanged() {
+  const count = chosen.pictures.length;
+  $('pack-pictures-name').textContent = count ? (count === 1 ? chosen.pictures[0].name : `${plural(count, 'file')}, ${chosen.pictures[0].name} …`) : '';
+  for (const role of ['low', 'high']) $(`pack-${role}-name`).textContent = chosen[role] ? chosen[role].name : '';
+}
+
+// The message of a report: its second line, without the line end.
+const messageOf = (report) => report.split('\n')[1]?.replace(/\r$/, '') ?? '';
+
+// What the report was about, in plain words, naming the file.
+function sentenceOf(report, paletteNames) {
+  const [, kind] = /^Exception (\S+) /.exec(report) ?? [];
+  const message = messageOf(report);
+  const named = (pattern) => pattern.exec(message)?.[1] ?? '';
+  if (kind === 'EFOpenError') {
+    const name = named(/^Cannot open file (.*?)\.?$/);
+    const role = ['low', 'high'].find((r) => paletteNames[r] === name);
+    if (role && !name) return `No ${ROLE_WORDS[role]} was given, so the tool had no file to open for it.`;
+    if (role) return `The tool could not open the ${ROLE_WORDS[role]} ${name}.`;
+    return `The tool could not open ${name}.`;
+  }
+  if (kind === 'EReadError')
+    return 'The tool could not read one of the pictures or palettes. If a file was changed since it was chosen, choose it again.';
+  if (kind === 'EOutOfMemory') return 'The tool ran out of memory.';
+  if (kind === 'EMissingPicture')
+    return `The picture ${named(/^Missing picture (.*?)\.?$/)} is missing: every picture from _0.bmp up to the last must be given.`;
+  if (kind === 'ETooManyPictures')
+    return `${named(/^Too many pictures: (\S+)/)} is numbered past the last frame that a sprite file holds, 65534.`;
+  if (kind === 'EPictureFormatError') return `The tool could not read the picture ${named(/^Cannot read picture (.*?): /)}.`;
+  if (kind === 'EPictureSizeError') return `The picture ${named(/^Picture (.*?) is /)} is not of the size that the sprite file takes.`;
+  if (kind === 'EPictureColorError') return `The picture ${named(/ of (.*) is in neither palette/)} has a color that is in neither palette.`;
+  return 'The tool failed.';
+}
+
+// A color in neither palette, on its picture: the picture at a zoom, the
+// pixel ringed, its x, y and color named as the report names them.
+async function showStray(report, pictures) {
+  const stray = / ([0-9A-F]{6}) at x (\d+), y (\d+) of (.*) is in neither palette/.exec(messageOf(report));
+  if (!stray) return;
+  const [, color, x, y, name] = stray;
+  const file = pictures.get(name);
+  const words = `${name}: the pixel at x ${x}, y ${y} is #${color}, a color in neither palette.`;
+  $('pack-stray-words').textContent = words;
+  const canvas = $('pack-stray-picture');
+  canvas.setAttribute('aria-label', words);
+  canvas.dataset.x = x;
+  canvas.dataset.y = y;
+  let image;
+  try {
+    image = await createImageBitmap(file);
+  } catch {
+    // The browser's decoder takes fewer forms than the tool's: the words
+    // stand alone.
+    $('pack-stray').hidden = false;
+    canvas.hidden = true;
+    return;
+  }
+  const zoom = Math.max(1, Math.min(8, Math.floor(512 / Math.max(image.width, image.height))));
+  canvas.width = image.width * zoom;
+  canvas.height = image.height * zoom;
+  canvas.dataset.zoom = zoom;
+  const context = canvas.getContext('2d');
+  context.imageSmoothingEnabled = false;
+  context.drawImage(image, 0, 0, canvas.width, canvas.height);
+  // A ring of two colors around the pixel, seen on any picture.
+  const [left, top] = [Number(x) * zoom, Number(y) * zoom];
+  for (const [width, ring] of [[3, '#000'], [1, '#fff']]) {
+    context.lineWidth = width;
+    context.strokeStyle = ring;
+    context.strokeRect(left - 2.5, top - 2.5, zoom + 5, zoom + 5);
+  }
+  canvas.hidden = false;
+  $('pack-stray').hidden = false;
+}
+
+function offer(name, blob) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60_000);
+}
+
+function say(words) {
+  $('pack-status').textContent = words;
+}
+
+let packing = 0; // the number of the last pack asked for
+
+async function pack() {
+  const name = $('pack-name').value.trim();
+  $('pack-failure').hidden = true;
+  $('pack-stray').hidden = true;
+  $('pack-taken').replaceChildren();
+  if (!chosen.pictures.length) return say('Choose the pictures first: NAME_0.bmp, NAME_1.bmp, … or the zip of them.');
+  if (!name || /[/\\]/.test(name) || name === '.' || name === '..') return say('Give the sprite file a name, such as hero.spr.');
+  const ticket = ++packing;
+  document.body.dataset.pack = 'packing';
+  say(`Packing ${name}…`);
+  const timer = setTimeout(() => {
+    $('pack-progress').hidden = false;
+  }, 1000);
+  const pictures = chosen.pictures;
+  let result;
+  try {
+    result = await ask({ kind: 'pack', pictures, low: chosen.low, high: chosen.high, name, nearest: $('pack-nearest').checked });
+  } catch (error) {
+    if (ticket !== packing) return;
+    result = { refused: `The tool stopped in the page (${error.message}).` };
+    restartWorker();
+  } finally {
+    clearTimeout(timer);
+    if (ticket === packing) $('pack-progress').hidden = true;
+  }
+  if (ticket !== packing) return;
+  $('pack-taken').replaceChildren(
+    ...(result.taken ?? []).map((words) => Object.assign(document.createElement('li'), { textContent: words })),
+  );
+  if (result.refused) {
+    say(result.refused);
+    document.body.dataset.pack = 'failed';
+    return;
+  }
+  const nearest = result.stderr.split('\n').find((line) => line.startsWith('bmp2spr: nearest')) ?? '';
+  const counts = / given to (\d+) pixels in (\d+) of (\d+) pictures/.exec(nearest);
+  const changed = counts ? ` Nearest colors were given to ${plural(Number(counts[1]), 'pixel')} in ${counts[2]} of ${plural(Number(counts[3]), 'picture')}.` : '';
+  $('pack-nearest-line').textContent = nearest;
+  if (result.code !== 0) {
+    say('');
+    $('pack-failure-words').textContent = sentenceOf(result.report, result.paletteNames);
+    $('pack-failure-report').textContent = result.report;
+    $('pack-failure').hidden = false;
+    await showStray(result.report, result.pictures);
+    document.body.dataset.pack = 'failed';
+    return;
+  }
+  offer(name, new Blob([result.sprite], { type: 'application/octet-stream' }));
+  say(`${name}: ${result.sprite.length} bytes, packed and offered for download.${changed}`);
+  document.body.dataset.pack = 'packed';
+}
+
+$('pack-pictures').addEventListener('change', (event) => {
+  const files = [...event.target.files];
+  event.target.value = '';
+  takeFiles(files);
+});
+for (const role of ['low', 'high'])
+  $(`pack-${role}`).addEventListener('change', (event) => {
+    if (event.target.files.length) chosen[role] = event.target.files[0];
+    event.target.value = '';
+    filesChanged();
+  });
+$('pack-start').addEventListener('click', pack);
+$('pack-cancel').addEventListener('click', () => {
+  packing++;
+  restartWorker();
+  $('pack-progress').hidden = true;
+  say('Packing was cancelled.');
+  document.body.dataset.pack = 'cancelled';
+});
+// Files dropped on this section are for the pack, not for the frames
+// shown above (page.js leaves them).
+$('pack').addEventListener('drop', (event) => {
+  if (event.dataTransfer.files.length) takeFiles([...event.dataTransfer.files]);
+});
+
+startWorker();

@@ -1,0 +1,153 @@
+// The worker in which bmp2spr runs, its own main built to WebAssembly, as
+// the command line runs it: `bmp2spr [--nearest] NAME.spr LOW HIGH` in a
+// folder that holds the palettes and the pictures, and nothing else.
+//
+// The pictures are not copied into the tool's memory: each is a link in
+// that folder to a File or Blob mounted where the browser holds it
+// (WORKERFS), read by the tool a picture at a time. A picture from a zip is
+// a slice of the zip where it is stored, and the Blob of its inflated
+// bytes where it is deflated (zip_reader.js). The palettes are copied in,
+// as they are small. The new sprite file is written in the in-memory file
+// system, as the tool writes it, and handed to the page whole.
+//
+// A worker of its own, beside spr2bmp's (tool_worker.js): a pack runs while
+// the frames are shown, and Cancel ends it by ending this worker alone.
+//
+// Requests: {id, kind: 'ready'} and {id, kind: 'pack', pictures: [File],
+// low, high: File or null, name, nearest}; each gets one answer {id, ...},
+// or {id, error}.
+
+importScripts('bmp2spr.js', 'zip.js', 'zip_reader.js', 'refused_reads.js');
+
+// The module's name in the report, as the executable's on the command line.
+const PROGRAM = 'bmp2spr.wasm';
+
+let tool = null;
+const output = { stdout: [], stderr: [] };
+let runs = 0;
+
+const ready = globalThis
+  .Bmp2spr({
+    thisProgram: PROGRAM,
+    // Both outputs byte by byte: the report is raw bytes ended by CR LF, the
+    // line of --nearest goes to standard error.
+    preRun: [
+      (module) =>
+        module.FS.init(
+          null,
+          (byte) => byte !== null && output.stdout.push(byte),
+          (byte) => byte !== null && output.stderr.push(byte),
+        ),
+    ],
+  })
+  .then((module) => {
+    tool = module;
+    failRefusedReads(module);
+  });
+
+const text = (bytes) => new TextDecoder().decode(Uint8Array.from(bytes));
+
+// The pictures of the files given: each .bmp file as it is, each .zip's
+// pictures; a later picture of a name takes the place of an earlier one.
+// Returns {pictures: Map name -> Blob, taken: [words], refused} where
+// `refused` names a zip that could not be read, and why.
+async function picturesOf(files) {
+  const pictures = new Map();
+  const taken = [];
+  for (const file of files) {
+    if (/\.zip$/i.test(file.name)) {
+      let read;
+      try {
+        read = await zipPictures(file);
+      } catch (error) {
+        if (!(error instanceof ZipRefused)) throw error;
+        return { refused: `The zip ${file.name} was not read: ${error.message}.` };
+      }
+      for (const { name, blob } of read.pictures) pictures.set(name, blob);
+      taken.push(`${file.name}: ${read.pictures.length} picture${read.pictures.length === 1 ? '' : 's'}` +
+        (read.left.length ? `; not used, as not named like a picture: ${read.left.join(', ')}` : ''));
+    } else {
+      pictures.set(file.name, file);
+    }
+  }
+  return { pictures, taken };
+}
+
+async function bytesOf(file) {
+  try {
+    return new Uint8Array(await file.arrayBuffer());
+  } catch {
+    return null;
+  }
+}
+
+function removeFolder(folder) {
+  const FS = tool.FS;
+  for (const name of FS.readdir(folder)) {
+    if (name === '.' || name === '..') continue;
+    const path = `${folder}/${name}`;
+    if (FS.isDir(FS.lstat(path).mode)) removeFolder(path);
+    else FS.unlink(path);
+  }
+  FS.rmdir(folder);
+}
+
+// Returns {refused} for what the page refuses before the tool runs, or
+// {code, report, stderr, taken, paletteNames, sprite, pictures}: the
+// tool's exit code, its report, what it wrote on standard error, what was
+// taken from each zip, the palettes' names as given to the tool, and the
+// bytes of the new sprite file.
+async function pack({ pictures: files, low, high, name, nearest }) {
+  const { pictures, taken, refused } = await picturesOf(files);
+  if (refused) return { refused };
+  const palettes = { low: low ? await bytesOf(low) : null, high: high ? await bytesOf(high) : null };
+  // A palette, the sprite file and a picture of one name would be one file
+  // in the folder, which the page cannot give them.
+  const names = [name, ...pictures.keys()];
+  for (const [role, file] of [['low', low], ['high', high]])
+    if (file && names.includes(file.name) && !(role === 'high' && low?.name === file.name))
+      return { refused: `The ${role} palette is named ${file.name}, as the sprite file or a picture is: give it another name.` };
+
+  const FS = tool.FS;
+  const folder = `/pack${++runs}`;
+  const given = `/given${runs}`;
+  FS.mkdir(folder);
+  FS.mkdir(given);
+  FS.mount(FS.filesystems.WORKERFS, { blobs: [...pictures.values()].map((data, k) => ({ name: `${k}`, data })) }, given);
+  try {
+    FS.chdir(folder);
+    [...pictures.keys()].forEach((picture, k) => FS.symlink(`${given}/${k}`, picture));
+    // Two palettes of one name and different bytes: the high one in a
+    // folder of its own, as the page's opening does.
+    const paletteNames = { low: low?.name ?? '', high: high?.name ?? '' };
+    if (low && high && low.name === high.name && palettes.low && palettes.high && palettes.low.join() !== palettes.high.join()) {
+      FS.mkdir('high');
+      paletteNames.high = `high/${high.name}`;
+    }
+    for (const role of ['low', 'high']) if (palettes[role]) FS.writeFile(paletteNames[role], palettes[role]);
+    output.stdout.length = 0;
+    output.stderr.length = 0;
+    const code = tool.callMain([...(nearest ? ['--nearest'] : []), name, paletteNames.low, paletteNames.high]);
+    const sprite = code === 0 ? FS.readFile(name) : null;
+    // On a failure, the pictures as the tool was given them, one of which
+    // the page may show.
+    return { code, report: text(output.stdout), stderr: text(output.stderr), taken, paletteNames, sprite, pictures: code === 0 ? null : pictures };
+  } finally {
+    FS.chdir('/');
+    removeFolder(folder);
+    FS.unmount(given);
+    FS.rmdir(given);
+  }
+}
+
+const KINDS = { ready: () => ({}), pack };
+
+onmessage = async ({ data }) => {
+  try {
+    await ready;
+    const answer = await KINDS[data.kind](data);
+    postMessage({ id: data.id, ...answer }, answer.sprite ? [answer.sprite.buffer] : []);
+  } catch (error) {
+    postMessage({ id: data.id, error: String(error) });
+  }
+};

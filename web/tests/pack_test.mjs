@@ -1,0 +1,231 @@
+// Packing pictures back into a sprite file in the page, against the
+// command-line bmp2spr: the sample's pictures as spr2bmp writes them,
+// edited here, packed by the page from the files chosen and from the zip
+// the page saves, byte for byte; a color in neither palette shown on its
+// picture; nearest colors; a missing picture; zips that the page refuses.
+
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { copyFileSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { before, describe, test } from 'node:test';
+import { SAMPLE, SOURCE_DIR, downloaded, pageWithDownloads, runCli, sampleFolder, session, useSession, waitForOutcome, withoutPosition } from './page_session.mjs';
+
+const { BMP2SPR } = process.env;
+
+useSession();
+
+// A pixel of a 32-bit picture as spr2bmp writes it: rows bottom up, blue,
+// green, red, 0; x and y from the top left.
+function pixelAt(bmp, x, y) {
+  const width = bmp.readInt32LE(18);
+  return bmp.readUInt32LE(10) + 4 * (width * (bmp.readInt32LE(22) - 1 - y) + x);
+}
+const colorAt = (bmp, x, y) => bmp.readUInt32LE(pixelAt(bmp, x, y)) & 0xffffff;
+const paint = (bmp, x, y, color) => bmp.writeUInt32LE(color, pixelAt(bmp, x, y));
+const FUCHSIA = 0xff00ff;
+
+// A folder of `pictures` ({name: bytes}) and the sample's palettes.
+function pictureFolder(name, pictures) {
+  const folder = join(session.work, name);
+  mkdirSync(folder);
+  for (const palette of SAMPLE.slice(1)) copyFileSync(join(SOURCE_DIR, 'examples', palette), join(folder, palette));
+  for (const [picture, bytes] of Object.entries(pictures)) writeFileSync(join(folder, picture), bytes);
+  return folder;
+}
+
+// bmp2spr run on a folder: its exit code, report, standard error and the
+// sprite file it wrote.
+function cliPack(folder, nearest = false) {
+  const run = spawnSync(BMP2SPR, [...(nearest ? ['--nearest'] : []), 'walker.spr', 'low.pal', 'high.pal'], { cwd: folder });
+  const sprite = run.status === 0 ? readFileSync(join(folder, 'walker.spr')) : null;
+  return { code: run.status, report: run.stdout.toString(), stderr: run.stderr.toString(), sprite };
+}
+
+// Has the page pack `files` (paths) with the sample's palettes; returns its
+// outcome, 'packed' or 'failed'.
+async function packInPage(page, files, folder, nearest = false) {
+  await (await page.$('#pack-pictures')).uploadFile(...files);
+  await (await page.$('#pack-low')).uploadFile(join(folder, 'low.pal'));
+  await (await page.$('#pack-high')).uploadFile(join(folder, 'high.pal'));
+  if ((await page.$eval('#pack-nearest', (box) => box.checked)) !== nearest) await page.click('#pack-nearest');
+  await page.evaluate(() => delete document.body.dataset.pack);
+  await page.click('#pack-start');
+  await page.waitForSelector('body[data-pack="packed"], body[data-pack="failed"]', { timeout: 60_000 });
+  return page.evaluate(() => document.body.dataset.pack);
+}
+
+const picturePaths = (folder) => readdirSync(folder).filter((name) => name.endsWith('.bmp')).map((name) => join(folder, name));
+
+describe('the round trip', () => {
+  let edited; // {name: bytes}: spr2bmp's pictures of the sample, edited
+  let expected; // bmp2spr's run on them
+
+  before(() => {
+    const folder = sampleFolder('spr2bmp');
+    assert.equal(runCli(folder, SAMPLE).code, 0);
+    edited = {};
+    for (const name of readdirSync(folder)) if (name.endsWith('.bmp')) edited[name] = readFileSync(join(folder, name));
+    // Pixels given other colors of the palettes, those the pictures show.
+    const colors = new Set();
+    for (const bmp of Object.values(edited))
+      for (let y = 0; y < 64; y++) for (let x = 0; x < 64; x++) colors.add(colorAt(bmp, x, y));
+    colors.delete(FUCHSIA);
+    const [one, two] = colors;
+    for (let k = 0; k < 8; k++) paint(edited['walker_1.bmp'], 2 * k, 60, k % 2 ? one : two);
+    paint(edited['walker_4.bmp'], 63, 0, one);
+    // Frame 3's picture moved 5 right and 3 down, so that its block moves.
+    const moved = Buffer.from(edited['walker_3.bmp']);
+    for (let y = 0; y < 64; y++)
+      for (let x = 0; x < 64; x++) paint(moved, x, y, x >= 5 && y >= 3 ? colorAt(edited['walker_3.bmp'], x - 5, y - 3) : FUCHSIA);
+    edited['walker_3.bmp'] = moved;
+    expected = cliPack(pictureFolder('cli-edited', edited));
+    assert.equal(expected.code, 0, expected.report);
+    // The edits are in the sprite file: it is not the sample.
+    assert.notDeepEqual(expected.sprite, readFileSync(join(SOURCE_DIR, 'examples', 'walker.spr')));
+  });
+
+  test('packs the pictures chosen into the sprite file that bmp2spr writes of them', async () => {
+    const folder = pictureFolder('chosen', edited);
+    const { page, downloads } = await pageWithDownloads('chosen');
+    assert.equal(await page.$eval('#pack-name', (input) => input.value), '');
+    assert.equal(await packInPage(page, picturePaths(folder), folder), 'packed');
+    assert.equal(await page.$eval('#pack-name', (input) => input.value), 'walker.spr');
+    assert.deepEqual(await downloaded(downloads, 'walker.spr'), expected.sprite);
+    assert.match(await page.$eval('#pack-status', (status) => status.textContent), new RegExp(`^walker\\.spr: ${expected.sprite.length} bytes`));
+    await page.close();
+  });
+
+  describe('from the zip that the page saves', () => {
+    let zip; // the page's zip of the pictures of the edited sprite file
+    let fromZip; // bmp2spr's run on its entries
+    let page;
+    let downloads;
+
+    before(async () => {
+      const folder = pictureFolder('zip', {});
+      writeFileSync(join(folder, 'walker.spr'), expected.sprite);
+      ({ page, downloads } = await pageWithDownloads('zip'));
+      await (await page.$('#any-files')).uploadFile(...SAMPLE.map((name) => join(folder, name)));
+      assert.equal(await waitForOutcome(page), 'opened');
+      await page.click('#download-all');
+      zip = await downloaded(downloads, 'walker.zip');
+      const entries = join(session.work, 'zip-entries');
+      mkdirSync(entries);
+      const unzip = spawnSync('python3', ['-c', 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])', join(downloads, 'walker.zip'), entries]);
+      assert.equal(unzip.status, 0, unzip.stderr.toString());
+      for (const palette of SAMPLE.slice(1)) copyFileSync(join(folder, palette), join(entries, palette));
+      fromZip = cliPack(entries);
+      assert.equal(fromZip.code, 0, fromZip.report);
+      rmSync(join(downloads, 'walker.zip'));
+    });
+
+    // The zip in a folder of its own, apart from the downloads, as the page
+    // saves the sprite file there.
+    let saved = 0;
+    function savedZip(bytes = zip) {
+      const folder = join(session.work, `saved-${++saved}`);
+      mkdirSync(folder);
+      writeFileSync(join(folder, 'walker.zip'), bytes);
+      return join(folder, 'walker.zip');
+    }
+
+    test('packs it byte for byte as bmp2spr packs its pictures', async () => {
+      assert.equal(await packInPage(page, [savedZip()], join(session.work, 'zip')), 'packed');
+      assert.deepEqual(await downloaded(downloads, 'walker.spr'), fromZip.sprite);
+      assert.equal(await page.$eval('#pack-taken', (list) => list.textContent), 'walker.zip: 6 pictures');
+      rmSync(join(downloads, 'walker.spr'));
+    });
+
+    // The local header of the first entry and its data: where zip.js puts
+    // them.
+    const firstData = (bytes) => 30 + bytes.readUInt16LE(26) + bytes.readUInt16LE(28);
+    const cases = [
+      ['a CRC that does not match', (bytes) => (bytes[firstData(bytes)] ^= 1), /The zip walker\.zip was not read: (the CRC of walker_0\.bmp does not match its bytes|walker_0\.bmp is not deflated data that ends where the entry ends)\./],
+      ['a method neither stored nor deflated', (bytes) => {
+        const central = bytes.lastIndexOf(Buffer.from([0x50, 0x4b, 0x01, 0x02]));
+        bytes.writeUInt16LE(12, central + 10);
+      }, /was not read: walker_\d\.bmp is compressed by method 12, neither stored nor deflated\./],
+      ['an archive cut short', (bytes) => bytes.fill(0, bytes.length - 22), /was not read: it is not a zip archive \(it has no end of a central directory\)\./],
+    ];
+    for (const [what, spoil, message] of cases)
+      test(`refuses a zip with ${what}, saying why`, async () => {
+        const bytes = Buffer.from(zip);
+        spoil(bytes);
+        assert.equal(await packInPage(page, [savedZip(bytes)], join(session.work, 'zip')), 'failed');
+        assert.match(await page.$eval('#pack-status', (status) => status.textContent), message);
+      });
+  });
+});
+
+describe('a color in neither palette', () => {
+  let folder;
+  let refused;
+
+  before(() => {
+    const source = sampleFolder('stray-source');
+    assert.equal(runCli(source, SAMPLE).code, 0);
+    const pictures = {};
+    for (const name of readdirSync(source)) if (name.endsWith('.bmp')) pictures[name] = readFileSync(join(source, name));
+    paint(pictures['walker_2.bmp'], 7, 9, 0x010203);
+    paint(pictures['walker_2.bmp'], 8, 9, 0x040506);
+    paint(pictures['walker_5.bmp'], 30, 40, 0x010203);
+    folder = pictureFolder('stray', pictures);
+    refused = cliPack(folder);
+    assert.match(refused.report, /Color 010203 at x 7, y 9 of walker_2\.bmp is in neither palette/);
+  });
+
+  test('is refused with the report of bmp2spr, the pixel marked on its picture and named', async () => {
+    const { page } = await pageWithDownloads('stray');
+    assert.equal(await packInPage(page, picturePaths(folder), folder), 'failed');
+    assert.equal(withoutPosition(await page.$eval('#pack-failure-report', (pre) => pre.textContent)), withoutPosition(refused.report));
+    assert.equal(
+      await page.$eval('#pack-stray-words', (words) => words.textContent),
+      'walker_2.bmp: the pixel at x 7, y 9 is #010203, a color in neither palette.',
+    );
+    // On the picture drawn at its zoom: the pixel in its color, ringed.
+    const drawn = await page.$eval('#pack-stray-picture', (canvas) => {
+      const zoom = Number(canvas.dataset.zoom);
+      const context = canvas.getContext('2d');
+      const at = (x, y) => [...context.getImageData(x, y, 1, 1).data.slice(0, 3)];
+      const [left, top] = [Number(canvas.dataset.x) * zoom, Number(canvas.dataset.y) * zoom];
+      return { zoom, width: canvas.width, inside: at(left + zoom / 2, top + zoom / 2), ring: [at(left - 4, top), at(left - 3, top), at(left - 2, top)] };
+    });
+    assert.ok(drawn.zoom > 1 && drawn.width === 64 * drawn.zoom, JSON.stringify(drawn));
+    assert.deepEqual(drawn.inside, [1, 2, 3]);
+    // A white line in a black one, just outside the pixel.
+    assert.deepEqual(drawn.ring, [[0, 0, 0], [255, 255, 255], [0, 0, 0]]);
+    await page.close();
+  });
+
+  test('is given the nearest palette color by choice, as bmp2spr --nearest gives it, with the counts', async () => {
+    const nearest = cliPack(folder, true);
+    assert.equal(nearest.code, 0);
+    const [, pixels, pictures, of] = / given to (\d+) pixels in (\d+) of (\d+) pictures/.exec(nearest.stderr);
+    assert.deepEqual([pixels, pictures, of], ['3', '2', '6']);
+    const { page, downloads } = await pageWithDownloads('nearest');
+    assert.equal(await packInPage(page, picturePaths(folder), folder, true), 'packed');
+    assert.deepEqual(await downloaded(downloads, 'walker.spr'), nearest.sprite);
+    assert.match(await page.$eval('#pack-status', (status) => status.textContent), / Nearest colors were given to 3 pixels in 2 of 6 pictures\.$/);
+    assert.equal(await page.$eval('#pack-nearest-line', (line) => line.textContent), nearest.stderr.trim());
+    await page.close();
+  });
+});
+
+test('a missing picture is shown with the report of bmp2spr, naming it', async () => {
+  const source = sampleFolder('missing');
+  assert.equal(runCli(source, SAMPLE).code, 0);
+  rmSync(join(source, 'walker_3.bmp'));
+  rmSync(join(source, 'walker.spr'));
+  const refused = cliPack(source);
+  assert.equal(refused.code, 1);
+  const { page } = await pageWithDownloads('missing');
+  assert.equal(await packInPage(page, picturePaths(source), source), 'failed');
+  assert.equal(withoutPosition(await page.$eval('#pack-failure-report', (pre) => pre.textContent)), withoutPosition(refused.report));
+  assert.equal(
+    await page.$eval('#pack-failure-words', (words) => words.textContent),
+    'The picture walker_3.bmp is missing: every picture from _0.bmp up to the last must be given.',
+  );
+  assert.equal(await page.$eval('#pack-stray', (figure) => figure.hidden), true);
+  await page.close();
+});

@@ -1,0 +1,222 @@
+// Reads the pictures out of a zip archive such as the page saves
+// (zip.js): entries stored or deflated, with the 64-bit extension where
+// zip.js writes it. Strict: what the layout does not say plainly, an entry
+// encrypted, compressed otherwise, split over disks, written as a stream
+// or overlapping another, a CRC or a size that does not match, refuses the
+// whole archive with a message; nothing is guessed. An entry is taken only
+// if it is named like a picture, NAME_N.bmp, at the top of the archive.
+// A classic script, as the worker loads it, after zip.js (crc32).
+
+class ZipRefused extends Error {}
+
+const PICTURE_NAME = /^[^/\\]*_(0|[1-9][0-9]*)\.bmp$/i;
+// More than the names of 65,535 pictures take: a larger central directory
+// is not one of pictures, and would only be read into memory.
+const MOST_CENTRAL = 16 << 20;
+// Entries are checked and inflated a part at a time.
+const PART = 1 << 20;
+
+async function bytesAt(file, from, to) {
+  try {
+    return new Uint8Array(await file.slice(from, to).arrayBuffer());
+  } catch {
+    throw new ZipRefused('the browser could not read it');
+  }
+}
+
+const viewOf = (bytes) => new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+const uint64 = (view, at) => view.getUint32(at, true) + view.getUint32(at + 4, true) * 2 ** 32;
+
+// The end of the central directory, and the 64-bit record where the
+// archive has one: {count, size, at, end}, `end` where the central
+// directory must stop.
+async function centralDirectory(file) {
+  const tailFrom = Math.max(0, file.size - 22 - 0xffff);
+  const tail = await bytesAt(file, tailFrom, file.size);
+  const view = viewOf(tail);
+  let end = -1;
+  for (let at = tail.length - 22; at >= 0 && end < 0; at--)
+    if (view.getUint32(at, true) === 0x06054b50 && at + 22 + view.getUint16(at + 20, true) === tail.length) end = at;
+  if (end < 0) throw new ZipRefused('it is not a zip archive (it has no end of a central directory)');
+  if (view.getUint16(end + 4, true) !== 0 || view.getUint16(end + 6, true) !== 0 || view.getUint16(end + 8, true) !== view.getUint16(end + 10, true))
+    throw new ZipRefused('it is split over several disks');
+  let count = view.getUint16(end + 10, true);
+  let size = view.getUint32(end + 12, true);
+  let at = view.getUint32(end + 16, true);
+  let stop = tailFrom + end;
+  if (count === 0xffff || size === 0xffffffff || at === 0xffffffff) {
+    const locatorAt = stop - 20;
+    const locator = locatorAt >= 0 ? viewOf(await bytesAt(file, locatorAt, stop)) : null;
+    if (!locator || locator.getUint32(0, true) !== 0x07064b50) throw new ZipRefused('its 64-bit end of the central directory is missing');
+    if (locator.getUint32(4, true) !== 0 || locator.getUint32(16, true) !== 1) throw new ZipRefused('it is split over several disks');
+    const recordAt = uint64(locator, 8);
+    const record = recordAt + 56 <= locatorAt ? viewOf(await bytesAt(file, recordAt, recordAt + 56)) : null;
+    if (!record || record.getUint32(0, true) !== 0x06064b50 || recordAt + 12 + uint64(record, 4) !== locatorAt)
+      throw new ZipRefused('its 64-bit end of the central directory is not where it says');
+    if (record.getUint32(16, true) !== 0 || record.getUint32(20, true) !== 0 || uint64(record, 24) !== uint64(record, 32))
+      throw new ZipRefused('it is split over several disks');
+    count = uint64(record, 32);
+    size = uint64(record, 40);
+    at = uint64(record, 48);
+    stop = recordAt;
+  }
+  if (at + size !== stop) throw new ZipRefused('its central directory is not where its end says');
+  if (size > MOST_CENTRAL) throw new ZipRefused(`its central directory is larger than ${MOST_CENTRAL >> 20} MiB`);
+  return { count, size, at };
+}
+
+// The extra fields of a header: the 64-bit extension's values, in order,
+// for those of `fields` that are 0xffffffff.
+function widened(view, from, length, fields, what) {
+  const wide = fields.filter((value) => value === 0xffffffff).length;
+  let values = [];
+  for (let at = from; at < from + length; ) {
+    if (at + 4 > from + length) throw new ZipRefused(`the extra fields of ${what} run past their length`);
+    const id = view.getUint16(at, true);
+    const size = view.getUint16(at + 2, true);
+    if (at + 4 + size > from + length) throw new ZipRefused(`the extra fields of ${what} run past their length`);
+    if (id === 0x0001) {
+      if (size < 8 * wide) throw new ZipRefused(`the 64-bit sizes of ${what} are missing`);
+      values = Array.from({ length: wide }, (_, k) => uint64(view, at + 4 + 8 * k));
+    }
+    at += 4 + size;
+  }
+  if (values.length < wide) throw new ZipRefused(`the 64-bit sizes of ${what} are missing`);
+  return fields.map((value) => (value === 0xffffffff ? values.shift() : value));
+}
+
+const utf8 = new TextDecoder('utf-8', { fatal: true });
+
+function nameOf(bytes, flags, index) {
+  // Without bit 11 a name is in a code page the archive does not say.
+  if (!(flags & 0x800) && bytes.some((byte) => byte >= 0x80))
+    throw new ZipRefused(`the name of entry ${index + 1} is in an unnamed code page, not UTF-8`);
+  try {
+    return utf8.decode(bytes);
+  } catch {
+    throw new ZipRefused(`the name of entry ${index + 1} is not UTF-8`);
+  }
+}
+
+// Every entry of the central directory: {name, flags, method, crc, packed,
+// size, local}.
+async function entriesOf(file, central) {
+  const bytes = await bytesAt(file, central.at, central.at + central.size);
+  const view = viewOf(bytes);
+  const entries = [];
+  let at = 0;
+  for (let index = 0; index < central.count; index++) {
+    if (at + 46 > bytes.length || view.getUint32(at, true) !== 0x02014b50)
+      throw new ZipRefused(`entry ${index + 1} of its central directory is not there`);
+    const nameLength = view.getUint16(at + 28, true);
+    const extraLength = view.getUint16(at + 30, true);
+    const next = at + 46 + nameLength + extraLength + view.getUint16(at + 32, true);
+    if (next > bytes.length) throw new ZipRefused(`entry ${index + 1} of its central directory runs past its end`);
+    const flags = view.getUint16(at + 8, true);
+    const name = nameOf(bytes.subarray(at + 46, at + 46 + nameLength), flags, index);
+    const [size, packed, local] = widened(
+      view,
+      at + 46 + nameLength,
+      extraLength,
+      [view.getUint32(at + 24, true), view.getUint32(at + 20, true), view.getUint32(at + 42, true)],
+      name,
+    );
+    entries.push({ name, flags, method: view.getUint16(at + 10, true), crc: view.getUint32(at + 16, true), packed, size, local });
+    at = next;
+  }
+  if (at !== bytes.length) throw new ZipRefused('its central directory holds more than its entries');
+  return entries;
+}
+
+// Where the data of `entry` starts, once its local header is found to say
+// what the central directory says.
+async function dataStart(file, entry, end) {
+  const header = await bytesAt(file, entry.local, Math.min(end, entry.local + 30 + 0xffff + 0xffff));
+  const view = viewOf(header);
+  if (header.length < 30 || view.getUint32(0, true) !== 0x04034b50) throw new ZipRefused(`the local header of ${entry.name} is not there`);
+  const nameLength = view.getUint16(26, true);
+  const extraLength = view.getUint16(28, true);
+  if (30 + nameLength + extraLength > header.length) throw new ZipRefused(`the local header of ${entry.name} runs past its data`);
+  const [size, packed] = widened(view, 30 + nameLength, extraLength, [view.getUint32(22, true), view.getUint32(18, true)], entry.name);
+  const same =
+    view.getUint16(6, true) === entry.flags &&
+    view.getUint16(8, true) === entry.method &&
+    view.getUint32(14, true) === entry.crc &&
+    size === entry.size &&
+    packed === entry.packed &&
+    nameOf(header.subarray(30, 30 + nameLength), entry.flags, 0) === entry.name;
+  if (!same) throw new ZipRefused(`the local header of ${entry.name} does not say what the central directory says`);
+  return entry.local + 30 + nameLength + extraLength;
+}
+
+// The entry's bytes as a Blob, each part checked as it comes: its CRC and
+// its size against the central directory's. A stored entry is a slice of
+// the archive, read where the browser holds it; an inflated one is kept in
+// Blobs of the parts that come out of the browser's inflater, a megabyte
+// at a time, so that the script holds no more than that of it.
+async function entryBlob(file, entry, from) {
+  const data = file.slice(from, from + entry.packed);
+  let crc = 0;
+  let size = 0;
+  const blobs = [];
+  let parts = [];
+  let held = 0;
+  const take = (part) => {
+    size += part.length;
+    if (size > entry.size) throw new ZipRefused(`${entry.name} holds more than its ${entry.size} bytes`);
+    crc = crc32(part, crc);
+  };
+  if (entry.method === 0) {
+    for (let at = 0; at < entry.packed; at += PART) take(await bytesAt(data, at, Math.min(entry.packed, at + PART)));
+  } else {
+    const reader = data.stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+    try {
+      for (let read = await reader.read(); !read.done; read = await reader.read()) {
+        take(read.value);
+        parts.push(read.value);
+        held += read.value.length;
+        if (held >= PART) {
+          blobs.push(new Blob(parts));
+          parts = [];
+          held = 0;
+        }
+      }
+    } catch (error) {
+      reader.cancel().catch(() => {});
+      if (error instanceof ZipRefused) throw error;
+      throw new ZipRefused(`${entry.name} is not deflated data that ends where the entry ends`);
+    }
+  }
+  if (size !== entry.size) throw new ZipRefused(`${entry.name} holds ${size} bytes, not ${entry.size}`);
+  if (crc !== entry.crc) throw new ZipRefused(`the CRC of ${entry.name} does not match its bytes`);
+  return entry.method === 0 ? data : new Blob([...blobs, ...parts]);
+}
+
+// The pictures of the archive `file`: {pictures: [{name, blob}], left: [the
+// names not taken]}. Raises ZipRefused, saying why.
+async function zipPictures(file) {
+  const central = await centralDirectory(file);
+  const entries = await entriesOf(file, central);
+  const taken = entries.filter((entry) => PICTURE_NAME.test(entry.name));
+  const names = new Set();
+  for (const entry of taken) {
+    if (names.has(entry.name)) throw new ZipRefused(`it holds ${entry.name} twice`);
+    names.add(entry.name);
+    if (entry.flags & 0x0001) throw new ZipRefused(`${entry.name} is encrypted`);
+    if (entry.flags & 0x0008) throw new ZipRefused(`${entry.name} was written as a stream, its sizes after its data`);
+    if (entry.method !== 0 && entry.method !== 8) throw new ZipRefused(`${entry.name} is compressed by method ${entry.method}, neither stored nor deflated`);
+    if (entry.method === 0 && entry.packed !== entry.size) throw new ZipRefused(`${entry.name} is stored, but its two sizes differ`);
+  }
+  const starts = [];
+  for (const entry of taken) starts.push(await dataStart(file, entry, central.at));
+  // In the archive's order, each entry's data must end before the next
+  // header and the central directory.
+  const order = taken.map((_, k) => k).sort((a, b) => taken[a].local - taken[b].local);
+  for (const [place, k] of order.entries()) {
+    const next = place + 1 < order.length ? taken[order[place + 1]].local : central.at;
+    if (starts[k] + taken[k].packed > next) throw new ZipRefused(`${taken[k].name} overlaps what follows it`);
+  }
+  const pictures = [];
+  for (const [k, entry] of taken.entries()) pictures.push({ name: entry.name, blob: await entryBlob(file, entry, starts[k]) });
+  return { pictures, left: entries.filter((entry) => !PICTURE_NAME.test(entry.name)).map((entry) => entry.name) };
+}
