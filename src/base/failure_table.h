@@ -27,7 +27,9 @@ enum class Failure {
 
 // The programs that meet a kind. The page runs spr2bmp's opening over files
 // in memory and makes each picture there, so it meets only the failures of
-// opening and reading its files.
+// opening and reading its files; it runs bmp2spr on pictures it is given
+// and writes the sprite file in memory, so it meets every failure of the
+// pictures, but none of creating or writing a file.
 enum : unsigned { InSpr2bmp = 1, InBmp2spr = 2, InPage = 4 };
 
 struct FailureKind {
@@ -43,15 +45,16 @@ inline constexpr FailureKind FailureTable[] = {
     {Failure::Read, "EReadError", "Stream read error", InSpr2bmp | InBmp2spr | InPage},
     {Failure::Write, "EWriteError", "Stream write error", InSpr2bmp | InBmp2spr},
     {Failure::OutOfMemory, "EOutOfMemory", "Out of memory", InSpr2bmp | InBmp2spr | InPage},
-    {Failure::MissingPicture, "EMissingPicture", "Missing picture {NAME}", InBmp2spr},
+    {Failure::MissingPicture, "EMissingPicture", "Missing picture {NAME}", InBmp2spr | InPage},
     {Failure::TooManyPictures, "ETooManyPictures",
-     "Too many pictures: {NAME} is past the last frame a sprite file holds, 65534", InBmp2spr},
-    {Failure::PictureFormat, "EPictureFormatError", "Cannot read picture {NAME}: {REASON}", InBmp2spr},
-    {Failure::PictureTooLarge, "EPictureSizeError", "Picture {NAME} is {W} x {H}, larger than 255 x 255", InBmp2spr},
+     "Too many pictures: {NAME} is past the last frame a sprite file holds, 65534", InBmp2spr | InPage},
+    {Failure::PictureFormat, "EPictureFormatError", "Cannot read picture {NAME}: {REASON}", InBmp2spr | InPage},
+    {Failure::PictureTooLarge, "EPictureSizeError", "Picture {NAME} is {W} x {H}, larger than 255 x 255",
+     InBmp2spr | InPage},
     {Failure::PictureNotFirstSize, "EPictureSizeError", "Picture {NAME} is {W} x {H}, not {W} x {H} as {NAME}",
-     InBmp2spr},
+     InBmp2spr | InPage},
     {Failure::PictureColor, "EPictureColorError", "Color {RRGGBB} at x {X}, y {Y} of {NAME} is in neither palette",
-     InBmp2spr},
+     InBmp2spr | InPage},
 };
 
 // Each row stands at its own place, so that a failure finds its row by its

@@ -137,15 +137,18 @@ describe('the round trip', () => {
       rmSync(join(downloads, 'walker.spr'));
     });
 
-    // The local header of the first entry and its data: where zip.js puts
-    // them.
-    const firstData = (bytes) => 30 + bytes.readUInt16LE(26) + bytes.readUInt16LE(28);
+    // The first entry's CRC, in its local header (at 0, where zip.js puts
+    // it) and in the central directory, so that only its bytes tell.
+    const centralAt = (bytes) => bytes.readUInt32LE(bytes.length - 22 + 16); // the zip has no comment
     const cases = [
-      ['a CRC that does not match', (bytes) => (bytes[firstData(bytes)] ^= 1), /The zip walker\.zip was not read: (the CRC of walker_0\.bmp does not match its bytes|walker_0\.bmp is not deflated data that ends where the entry ends)\./],
+      ['a CRC that does not match', (bytes) => {
+        bytes.writeUInt32LE((bytes.readUInt32LE(14) ^ 1) >>> 0, 14);
+        bytes.writeUInt32LE((bytes.readUInt32LE(centralAt(bytes) + 16) ^ 1) >>> 0, centralAt(bytes) + 16);
+      }, /The zip walker\.zip was not read: the CRC of walker_0\.bmp does not match its bytes\./],
       ['a method neither stored nor deflated', (bytes) => {
-        const central = bytes.lastIndexOf(Buffer.from([0x50, 0x4b, 0x01, 0x02]));
-        bytes.writeUInt16LE(12, central + 10);
-      }, /was not read: walker_\d\.bmp is compressed by method 12, neither stored nor deflated\./],
+        bytes.writeUInt16LE(12, 8);
+        bytes.writeUInt16LE(12, centralAt(bytes) + 10);
+      }, /was not read: walker_0\.bmp is compressed by method 12, neither stored nor deflated\./],
       ['an archive cut short', (bytes) => bytes.fill(0, bytes.length - 22), /was not read: it is not a zip archive \(it has no end of a central directory\)\./],
     ];
     for (const [what, spoil, message] of cases)
