@@ -69,8 +69,11 @@ function takeFiles(files) {
   }
   const { placed, unused } = placeFiles(palettes, new Set(['sprite', ...['low', 'high'].filter((role) => chosen[role])]));
   for (const { file, role } of placed) if (role !== 'sprite') chosen[role] = file;
-  const notUsed = [...unused, ...placed.filter(({ role }) => role === 'sprite')].map(({ file }) => file.name);
-  $('pack-placed').textContent = notUsed.length ? `Not used: ${notUsed.join(', ')} (neither a picture, a zip nor a palette).` : '';
+  const words = placed.map(({ file, role, why }) =>
+    role === 'sprite' ? `${file.name}: not used, neither a picture, a zip nor a palette.` : `${file.name}: the ${ROLE_WORDS[role]}, by ${why}.`,
+  );
+  for (const { file, why } of unused) words.push(`${file.name}: not used, ${why}.`);
+  $('pack-placed').textContent = words.join(' ');
   filesChanged();
 }
 

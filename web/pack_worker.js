@@ -2,13 +2,13 @@
 // the command line runs it: `bmp2spr [--nearest] NAME.spr LOW HIGH` in a
 // folder that holds the palettes and the pictures, and nothing else.
 //
-// The pictures are not copied into the tool's memory: each is a link in
-// that folder to a File or Blob mounted where the browser holds it
-// (WORKERFS), read by the tool a picture at a time. A picture from a zip is
-// a slice of the zip where it is stored, and the Blob of its inflated
-// bytes where it is deflated (zip_reader.js). The palettes are copied in,
-// as they are small. The new sprite file is written in the in-memory file
-// system, as the tool writes it, and handed to the page whole.
+// No file is copied into the tool's memory: each is a link in that folder
+// to a File or Blob mounted where the browser holds it (WORKERFS), read by
+// the tool a picture at a time. A picture from a zip is a slice of the zip
+// where it is stored, and the Blob of its inflated bytes where it is
+// deflated (zip_reader.js). The new sprite file is written in the
+// in-memory file system, as the tool writes it, and handed to the page
+// whole.
 //
 // A worker of its own, beside spr2bmp's (tool_worker.js): a pack runs while
 // the frames are shown, and Cancel ends it by ending this worker alone.
@@ -65,7 +65,7 @@ async function picturesOf(files) {
       }
       for (const { name, blob } of read.pictures) pictures.set(name, blob);
       taken.push(`${file.name}: ${read.pictures.length} picture${read.pictures.length === 1 ? '' : 's'}` +
-        (read.left.length ? `; not used, as not named like a picture: ${read.left.join(', ')}` : ''));
+        (read.left.length ? `; not used, as not pictures at the top of the zip: ${read.left.join(', ')}` : ''));
     } else {
       pictures.set(file.name, file);
     }
@@ -73,11 +73,17 @@ async function picturesOf(files) {
   return { pictures, taken };
 }
 
-async function bytesOf(file) {
+// Whether two palettes of one name are one file, as two names of one
+// path are on the command line: the same bytes. A palette is 384 bytes, so
+// larger files are not read to tell.
+async function sameFile(a, b) {
+  if (a === b) return true;
+  if (a.size !== b.size || a.size > 64 << 10) return false;
   try {
-    return new Uint8Array(await file.arrayBuffer());
+    const [x, y] = await Promise.all([a.arrayBuffer(), b.arrayBuffer()]).then((both) => both.map((bytes) => new Uint8Array(bytes)));
+    return x.every((byte, k) => byte === y[k]);
   } catch {
-    return null;
+    return false;
   }
 }
 
@@ -100,31 +106,32 @@ function removeFolder(folder) {
 async function pack({ pictures: files, low, high, name, nearest }) {
   const { pictures, taken, refused } = await picturesOf(files);
   if (refused) return { refused };
-  const palettes = { low: low ? await bytesOf(low) : null, high: high ? await bytesOf(high) : null };
   // A palette, the sprite file and a picture of one name would be one file
   // in the folder, which the page cannot give them.
+  if (pictures.has(name)) return { refused: `The sprite file is named ${name}, as a picture is: give it another name.` };
   const names = [name, ...pictures.keys()];
   for (const [role, file] of [['low', low], ['high', high]])
-    if (file && names.includes(file.name) && !(role === 'high' && low?.name === file.name))
+    if (file && names.includes(file.name))
       return { refused: `The ${role} palette is named ${file.name}, as the sprite file or a picture is: give it another name.` };
+  // Two palettes of one name and different bytes: the high one in a folder
+  // of its own, as the page's opening does.
+  const paletteNames = { low: low?.name ?? '', high: high?.name ?? '' };
+  if (low && high && low.name === high.name && !(await sameFile(low, high))) paletteNames.high = `high/${high.name}`;
 
   const FS = tool.FS;
   const folder = `/pack${++runs}`;
   const given = `/given${runs}`;
+  // Every file as the browser holds it, under its number, linked into the
+  // folder under its name.
+  const linked = [...pictures];
+  for (const role of ['low', 'high']) if (paletteNames[role]) linked.push([paletteNames[role], role === 'low' ? low : high]);
   FS.mkdir(folder);
   FS.mkdir(given);
-  FS.mount(FS.filesystems.WORKERFS, { blobs: [...pictures.values()].map((data, k) => ({ name: `${k}`, data })) }, given);
+  FS.mount(FS.filesystems.WORKERFS, { blobs: linked.map(([, data], k) => ({ name: `${k}`, data })) }, given);
   try {
     FS.chdir(folder);
-    [...pictures.keys()].forEach((picture, k) => FS.symlink(`${given}/${k}`, picture));
-    // Two palettes of one name and different bytes: the high one in a
-    // folder of its own, as the page's opening does.
-    const paletteNames = { low: low?.name ?? '', high: high?.name ?? '' };
-    if (low && high && low.name === high.name && palettes.low && palettes.high && palettes.low.join() !== palettes.high.join()) {
-      FS.mkdir('high');
-      paletteNames.high = `high/${high.name}`;
-    }
-    for (const role of ['low', 'high']) if (palettes[role]) FS.writeFile(paletteNames[role], palettes[role]);
+    if (paletteNames.high.startsWith('high/')) FS.mkdir('high');
+    linked.forEach(([linkName], k) => FS.analyzePath(linkName).exists || FS.symlink(`${given}/${k}`, linkName));
     output.stdout.length = 0;
     output.stderr.length = 0;
     const code = tool.callMain([...(nearest ? ['--nearest'] : []), name, paletteNames.low, paletteNames.high]);

@@ -96,6 +96,54 @@ describe('the round trip', () => {
     await page.close();
   });
 
+  test('takes the pictures and palettes dropped on its section, which the frames above leave', async () => {
+    const { page, downloads } = await pageWithDownloads('dropped');
+    const files = [...Object.entries(edited), ...SAMPLE.slice(1).map((name) => [name, readFileSync(join(SOURCE_DIR, 'examples', name))])];
+    await page.evaluate((files) => {
+      const transfer = new DataTransfer();
+      for (const [name, bytes] of files) transfer.items.add(new File([Uint8Array.from(atob(bytes), (c) => c.charCodeAt(0))], name));
+      document.getElementById('pack').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, files.map(([name, bytes]) => [name, Buffer.from(bytes).toString('base64')]));
+    assert.deepEqual(await page.$$eval('#pack .pack-chosen', (spans) => spans.map((span) => span.textContent)), ['6 files, walker_0.bmp …', 'low.pal', 'high.pal']);
+    assert.deepEqual(await page.$$eval('#files .chosen', (spans) => spans.map((span) => span.textContent)), ['', '', '']);
+    await page.click('#pack-start');
+    await page.waitForSelector('body[data-pack="packed"]', { timeout: 60_000 });
+    assert.deepEqual(await downloaded(downloads, 'walker.spr'), expected.sprite);
+    await page.close();
+  });
+
+  test('takes only the pictures at the top of a zip made elsewhere, stored, deflated or with 64-bit sizes', async () => {
+    const folder = pictureFolder('elsewhere', edited);
+    // Python's zipfile: a 64-bit local header where forced, and no data
+    // descriptor on a file it can seek in.
+    const made = spawnSync('python3', ['-c', `
+import os, sys, zipfile
+folder = sys.argv[1]
+with zipfile.ZipFile(os.path.join(folder, 'walker.zip'), 'w') as archive:
+    for k in range(6):
+        name = 'walker_%d.bmp' % k
+        data = open(os.path.join(folder, name), 'rb').read()
+        if k == 2:
+            archive.writestr(name, data, zipfile.ZIP_STORED)
+        elif k == 4:
+            with archive.open(zipfile.ZipInfo(name), 'w', force_zip64=True) as entry:
+                entry.write(data)
+        else:
+            archive.writestr(name, data, zipfile.ZIP_DEFLATED)
+    archive.writestr('notes.txt', 'edited', zipfile.ZIP_DEFLATED)
+    archive.writestr('old/walker_6.bmp', data, zipfile.ZIP_DEFLATED)
+`, folder]);
+    assert.equal(made.status, 0, made.stderr.toString());
+    const { page, downloads } = await pageWithDownloads('elsewhere');
+    assert.equal(await packInPage(page, [join(folder, 'walker.zip')], folder), 'packed');
+    assert.deepEqual(await downloaded(downloads, 'walker.spr'), expected.sprite);
+    assert.equal(
+      await page.$eval('#pack-taken', (list) => list.textContent),
+      'walker.zip: 6 pictures; not used, as not pictures at the top of the zip: notes.txt, old/walker_6.bmp',
+    );
+    await page.close();
+  });
+
   describe('from the zip that the page saves', () => {
     let zip; // the page's zip of the pictures of the edited sprite file
     let fromZip; // bmp2spr's run on its entries
@@ -134,6 +182,31 @@ describe('the round trip', () => {
       assert.equal(await packInPage(page, [savedZip()], join(session.work, 'zip')), 'packed');
       assert.deepEqual(await downloaded(downloads, 'walker.spr'), fromZip.sprite);
       assert.equal(await page.$eval('#pack-taken', (list) => list.textContent), 'walker.zip: 6 pictures');
+      rmSync(join(downloads, 'walker.spr'));
+    });
+
+    test('reads the 64-bit end of the central directory as zip.js writes it past 65,534 entries', async () => {
+      const end = zip.length - 22;
+      const record = Buffer.alloc(56);
+      record.writeUInt32LE(0x06064b50, 0);
+      record.writeBigUInt64LE(44n, 4);
+      record.writeUInt16LE(0x032d, 12);
+      record.writeUInt16LE(45, 14);
+      record.writeBigUInt64LE(BigInt(zip.readUInt16LE(end + 10)), 24);
+      record.writeBigUInt64LE(BigInt(zip.readUInt16LE(end + 10)), 32);
+      record.writeBigUInt64LE(BigInt(zip.readUInt32LE(end + 12)), 40);
+      record.writeBigUInt64LE(BigInt(zip.readUInt32LE(end + 16)), 48);
+      const locator = Buffer.alloc(20);
+      locator.writeUInt32LE(0x07064b50, 0);
+      locator.writeBigUInt64LE(BigInt(end), 8);
+      locator.writeUInt32LE(1, 16);
+      const last = Buffer.from(zip.subarray(end));
+      last.writeUInt16LE(0xffff, 8);
+      last.writeUInt16LE(0xffff, 10);
+      last.writeUInt32LE(0xffffffff, 12);
+      last.writeUInt32LE(0xffffffff, 16);
+      assert.equal(await packInPage(page, [savedZip(Buffer.concat([zip.subarray(0, end), record, locator, last]))], join(session.work, 'zip')), 'packed');
+      assert.deepEqual(await downloaded(downloads, 'walker.spr'), fromZip.sprite);
       rmSync(join(downloads, 'walker.spr'));
     });
 
