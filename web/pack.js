@@ -4,6 +4,7 @@
 // sprite file it writes, or shows its report; a color in neither palette
 // is shown on its picture.
 
+import { offer } from './offer.js';
 import { placeFiles } from './roles.js';
 
 const $ = (id) => document.getElementById(id);
@@ -150,14 +151,6 @@ async function showStray(report, pictures) {
   }
   canvas.hidden = false;
   $('pack-stray').hidden = false;
-}
-
-function offer(name, blob) {
-  const link = document.createElement('a');
-  link.href = URL.createObjectURL(blob);
-  link.download = name;
-  link.click();
-  setTimeout(() => URL.revokeObjectURL(link.href), 60_000);
 }
 
 function say(words) {

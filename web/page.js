@@ -5,6 +5,7 @@ import { directoryOf } from './directory.js';
 import { FrameGrid } from './grid.js';
 import { drawPicture } from './pictures.js';
 import { noticesOf } from './notices.js';
+import { offer } from './offer.js';
 import { placeFiles, RULE } from './roles.js';
 import { framePicture, openFiles, restartTool, startTool, zipPictures } from './tool.js';
 
@@ -243,14 +244,6 @@ function startPlaying() {
   const speed = Math.min(60, Math.max(1, Number($('speed').value) || 8));
   player = setInterval(() => step(1), 1000 / speed);
   $('play').textContent = 'Pause';
-}
-
-function offer(name, blob) {
-  const link = document.createElement('a');
-  link.href = URL.createObjectURL(blob);
-  link.download = name;
-  link.click();
-  setTimeout(() => URL.revokeObjectURL(link.href), 60_000);
 }
 
 function restyle() {

@@ -1,0 +1,88 @@
+// Packing in the page, in headless Chromium: the pictures that spr2bmp
+// writes of the benchmark's `large` workload (1,500 frames of 255 x 255, a
+// sprite file of 98 MB) and `many` (20,000 of 32 x 32), chosen as files and
+// packed back. For each: the time from Pack to the sprite file offered,
+// whether it is byte for byte what the command-line bmp2spr packs of them
+// (BMP2SPR), the page's memory
+// after the pack (the JavaScript heaps of the page and its workers and
+// their WebAssembly memory, before any garbage is collected), and the peak
+// resident memory of the page's process while it packs, which holds the
+// Blobs as well.
+//
+//   PAGE_DIR=build/web/web/page SPR2BMP=... BMP2SPR=... node web/tests/pack_benchmark.mjs [WORKLOAD...]
+
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { downloaded } from './page_session.mjs';
+import { memoryOf, openPage, serve, startBrowser } from './browser.mjs';
+
+const source = resolve(fileURLToPath(import.meta.url), '../../..');
+const work = mkdtempSync(join(tmpdir(), 'spr2bmp-pack-'));
+
+// The workload's pictures as spr2bmp writes them, in a folder with its
+// palettes; returns the folder, the sprite file's name and the bytes that
+// bmp2spr packs of them, the sprite file itself removed.
+function workload(name) {
+  const folder = join(work, name);
+  const made = spawnSync('python3', ['-c', 'import sys; sys.path.insert(0, sys.argv[1]); import workloads; workloads.make(sys.argv[2], sys.argv[3], 1.0)',
+    join(source, 'bench'), name, folder], { stdio: 'inherit' });
+  if (made.status !== 0) throw new Error(`no workload ${name}`);
+  const sprite = `${name}.spr`;
+  const run = spawnSync(process.env.SPR2BMP, [sprite, 'low.pal', 'high.pal'], { cwd: folder });
+  if (run.status !== 0) throw new Error(`spr2bmp: ${run.stdout}`);
+  const pack = spawnSync(process.env.BMP2SPR, [sprite, 'low.pal', 'high.pal'], { cwd: folder });
+  if (pack.status !== 0) throw new Error(`bmp2spr: ${pack.stdout}`);
+  const bytes = readFileSync(join(folder, sprite));
+  rmSync(join(folder, sprite));
+  return { folder, sprite, bytes };
+}
+
+// The renderer processes of the browser started here, by its profile.
+function renderers() {
+  const found = [];
+  for (const pid of readdirSync('/proc').filter((entry) => /^\d+$/.test(entry))) {
+    try {
+      const command = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+      if (command.includes('--type=renderer') && command.includes('spr2bmp-browser-')) found.push(pid);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return found;
+}
+const peakResident = (pid) => Number(/VmHWM:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) * 1024;
+
+const server = await serve(resolve(process.env.PAGE_DIR));
+const browser = await startBrowser();
+const mb = (bytes) => `${Math.round(bytes / 2 ** 20)} MB`;
+try {
+  for (const name of process.argv.length > 2 ? process.argv.slice(2) : ['large', 'many']) {
+    const { folder, sprite, bytes } = workload(name);
+    const downloads = join(folder, 'downloads');
+    mkdirSync(downloads);
+    const { page } = await openPage(browser.browser, server.url, downloads);
+    const pictures = readdirSync(folder).filter((entry) => entry.endsWith('.bmp'));
+    await (await page.$('#pack-pictures')).uploadFile(...pictures.map((picture) => join(folder, picture)));
+    await (await page.$('#pack-low')).uploadFile(join(folder, 'low.pal'));
+    await (await page.$('#pack-high')).uploadFile(join(folder, 'high.pal'));
+    // The peak from here on.
+    for (const pid of renderers()) writeFileSync(`/proc/${pid}/clear_refs`, '5');
+    const started = performance.now();
+    await page.click('#pack-start');
+    await page.waitForSelector('body[data-pack="packed"], body[data-pack="failed"]', { timeout: 1_800_000 });
+    const seconds = (performance.now() - started) / 1000;
+    const memory = await memoryOf(page);
+    const resident = Math.max(...renderers().map(peakResident));
+    const same = Buffer.compare(await downloaded(downloads, sprite), bytes) === 0;
+    console.log(`${name}: ${pictures.length} pictures, ${mb(bytes.length)}: ${seconds.toFixed(1)} s, ${same ? 'byte for byte' : 'NOT the same file'}, ` +
+      `memory after ${mb(memory)}, peak resident ${mb(resident)}`);
+    await page.close();
+  }
+} finally {
+  await browser.close();
+  await server.close();
+  rmSync(work, { recursive: true, force: true });
+}
