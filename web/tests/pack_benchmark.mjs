@@ -1,7 +1,7 @@
 // Packing in the page, in headless Chromium: the pictures that spr2bmp
 // writes of the benchmark's `large` workload (1,500 frames of 255 x 255, a
-// sprite file of 98 MB) and `many` (20,000 of 32 x 32), chosen as files and
-// packed back. For each: the time from Pack to the sprite file offered,
+// sprite file of 93 MB) and `many` (20,000 of 32 x 32), chosen as files and
+// packed back, then chosen as one zip of them, deflated. For each: the time from Pack to the sprite file offered,
 // whether it is byte for byte what the command-line bmp2spr packs of them
 // (BMP2SPR), the page's memory
 // after the pack (the JavaScript heaps of the page and its workers and
@@ -63,23 +63,34 @@ try {
     const { folder, sprite, bytes } = workload(name);
     const downloads = join(folder, 'downloads');
     mkdirSync(downloads);
-    const { page } = await openPage(browser.browser, server.url, downloads);
     const pictures = readdirSync(folder).filter((entry) => entry.endsWith('.bmp'));
-    await (await page.$('#pack-pictures')).uploadFile(...pictures.map((picture) => join(folder, picture)));
-    await (await page.$('#pack-low')).uploadFile(join(folder, 'low.pal'));
-    await (await page.$('#pack-high')).uploadFile(join(folder, 'high.pal'));
-    // The peak from here on.
-    for (const pid of renderers()) writeFileSync(`/proc/${pid}/clear_refs`, '5');
-    const started = performance.now();
-    await page.click('#pack-start');
-    await page.waitForSelector('body[data-pack="packed"], body[data-pack="failed"]', { timeout: 1_800_000 });
-    const seconds = (performance.now() - started) / 1000;
-    const memory = await memoryOf(page);
-    const resident = Math.max(...renderers().map(peakResident));
-    const same = Buffer.compare(await downloaded(downloads, sprite), bytes) === 0;
-    console.log(`${name}: ${pictures.length} pictures, ${mb(bytes.length)}: ${seconds.toFixed(1)} s, ${same ? 'byte for byte' : 'NOT the same file'}, ` +
-      `memory after ${mb(memory)}, peak resident ${mb(resident)}`);
-    await page.close();
+    const zip = join(work, `${name}.zip`);
+    const zipped = spawnSync('python3', ['-c', `
+import os, sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as archive:
+    for name in sys.argv[3:]:
+        archive.write(os.path.join(sys.argv[2], name), name)
+`, zip, folder, ...pictures]);
+    if (zipped.status !== 0) throw new Error(zipped.stderr.toString());
+    for (const [given, files] of [['files', pictures.map((picture) => join(folder, picture))], ['zip', [zip]]]) {
+      rmSync(join(downloads, sprite), { force: true });
+      const { page } = await openPage(browser.browser, server.url, downloads);
+      await (await page.$('#pack-pictures')).uploadFile(...files);
+      await (await page.$('#pack-low')).uploadFile(join(folder, 'low.pal'));
+      await (await page.$('#pack-high')).uploadFile(join(folder, 'high.pal'));
+      // The peak from here on.
+      for (const pid of renderers()) writeFileSync(`/proc/${pid}/clear_refs`, '5');
+      const started = performance.now();
+      await page.click('#pack-start');
+      await page.waitForSelector('body[data-pack="packed"], body[data-pack="failed"]', { timeout: 1_800_000 });
+      const seconds = (performance.now() - started) / 1000;
+      const memory = await memoryOf(page);
+      const resident = Math.max(...renderers().map(peakResident));
+      const same = Buffer.compare(await downloaded(downloads, sprite), bytes) === 0;
+      console.log(`${name}: ${pictures.length} pictures as ${given}, ${mb(bytes.length)}: ${seconds.toFixed(1)} s, ${same ? 'byte for byte' : 'NOT the same file'}, ` +
+        `memory after ${mb(memory)}, peak resident ${mb(resident)}`);
+      await page.close();
+    }
   }
 } finally {
   await browser.close();
