@@ -131,12 +131,13 @@ async function entriesOf(file, central) {
 // Where the data of `entry` starts, once its local header is found to say
 // what the central directory says.
 async function dataStart(file, entry, end) {
-  const header = await bytesAt(file, entry.local, Math.min(end, entry.local + 30 + 0xffff + 0xffff));
+  const fixed = await bytesAt(file, entry.local, Math.min(end, entry.local + 30));
+  if (fixed.length < 30 || viewOf(fixed).getUint32(0, true) !== 0x04034b50) throw new ZipRefused(`the local header of ${entry.name} is not there`);
+  const nameLength = viewOf(fixed).getUint16(26, true);
+  const extraLength = viewOf(fixed).getUint16(28, true);
+  const header = await bytesAt(file, entry.local, Math.min(end, entry.local + 30 + nameLength + extraLength));
   const view = viewOf(header);
-  if (header.length < 30 || view.getUint32(0, true) !== 0x04034b50) throw new ZipRefused(`the local header of ${entry.name} is not there`);
-  const nameLength = view.getUint16(26, true);
-  const extraLength = view.getUint16(28, true);
-  if (30 + nameLength + extraLength > header.length) throw new ZipRefused(`the local header of ${entry.name} runs past its data`);
+  if (30 + nameLength + extraLength > header.length) throw new ZipRefused(`the local header of ${entry.name} runs past the central directory`);
   const [size, packed] = widened(view, 30 + nameLength, extraLength, [view.getUint32(22, true), view.getUint32(18, true)], entry.name);
   const same =
     view.getUint16(6, true) === entry.flags &&
