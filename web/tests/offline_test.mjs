@@ -17,17 +17,22 @@ useSession();
 
 const firefox = process.env.BROWSER === 'firefox';
 
-// A copy of the page's folder, served on a port of its own, so that a test
-// may change it as a new build does, or take its server down.
-async function servedCopy(name) {
+// A copy of the page's folder, served on a port of its own until the test
+// `t` ends, so that the test may change it as a new build does, or take its
+// server down.
+async function servedCopy(t, name) {
   const folder = join(session.work, name);
   cpSync(PAGE_DIR, folder, { recursive: true });
-  return { folder, server: await serve(folder) };
+  const server = await serve(folder);
+  t.after(() => server.close());
+  return { folder, server };
 }
 
-// Opens the page and waits until its service worker has kept its files.
-async function visit(server, downloads) {
+// Opens the page for the test `t` and waits until its service worker has
+// kept its files.
+async function visit(t, server, downloads) {
   const opened = await openPage(session.browser.browser, server.url, downloads);
+  t.after(() => opened.page.close());
   await opened.page.evaluate(async () => {
     await navigator.serviceWorker.ready;
   });
@@ -69,12 +74,12 @@ function listedFiles(folder) {
   return JSON.parse(`[${list.replaceAll("'", '"')}]`);
 }
 
-test('once visited, it opens the sample and gives a picture byte for byte with the network off', async () => {
+test('once visited, it opens the sample and gives a picture byte for byte with the network off', async (t) => {
   const expected = runCli(sampleFolder('offline-cli'), SAMPLE);
-  const { folder, server } = await servedCopy('offline');
+  const { folder, server } = await servedCopy(t, 'offline');
   const downloads = join(session.work, 'offline-downloads');
   mkdirSync(downloads);
-  const { page, elsewhere } = await visit(server, downloads);
+  const { page, elsewhere } = await visit(t, server, downloads);
 
   // Every file of the page's folder as built, the folder itself for its
   // index.html, and the worker alone left to the browser.
@@ -91,13 +96,11 @@ test('once visited, it opens the sample and gives a picture byte for byte with t
   if (!firefox) assert.deepEqual(server.requests.slice(asked), [], 'asked of the server while offline');
   assert.deepEqual(elsewhere, []);
   assert.deepEqual(await page.evaluate(() => window.violations), []);
-  await page.close();
-  if (!firefox) await server.close();
 });
 
-test('a new build shows at once, online, and its files replace the old ones in the cache', async () => {
-  const { folder, server } = await servedCopy('rebuilt');
-  const { page } = await visit(server);
+test('a new build shows at once, online, and its files replace the old ones in the cache', async (t) => {
+  const { folder, server } = await servedCopy(t, 'rebuilt');
+  const { page } = await visit(t, server);
   const [old] = Object.keys(await kept(page));
 
   // What a build does when a file changes: the file, then the worker.
@@ -126,14 +129,13 @@ test('a new build shows at once, online, and its files replace the old ones in t
   await goOffline(page, server);
   await reload(page);
   assert.match(await title(), /^spr2bmp rebuilt:/);
-  await page.close();
-  if (!firefox) await server.close();
 });
 
-test('can be installed: its manifest names it, its scope and its icon', async () => {
+test('can be installed: its manifest names it, its scope and its icon', async (t) => {
   // Chromium installs nothing from a private context, which a new context
   // is: this test takes the profile's own.
   const page = await session.browser.browser.defaultBrowserContext().newPage();
+  t.after(() => page.close());
   await page.goto(session.server.url, { waitUntil: 'load' });
   await page.waitForSelector('body[data-state="ready"]');
   const manifest = await page.evaluate(async () => {
@@ -154,5 +156,4 @@ test('can be installed: its manifest names it, its scope and its icon', async ()
     assert.deepEqual((await client.send('Page.getInstallabilityErrors')).installabilityErrors, []);
     assert.deepEqual((await client.send('Page.getAppManifest')).errors, []);
   }
-  await page.close();
 });

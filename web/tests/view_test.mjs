@@ -25,16 +25,16 @@ function palettes() {
 }
 
 // A canvas of 20 x 18 and three frames: frame 0 a block of 16 x 16 at 2, 1
-// holding the indices 0 to 255 in turn; frame 1 a block of 6 x 5 at 16, 14
-// that runs past the canvas's right and bottom edges; frame 2 a block of
-// 4 x 4 at 0, 0 whose bytes lie past the end of the file (so all 0).
+// holding the indices 0 to 255 in turn; frame 1 a block of 4 x 4 at 0, 0
+// whose bytes lie past the end of the file (so all 0); frame 2 a block of
+// 6 x 5 at 16, 14 that runs past the canvas's right and bottom edges.
 const WIDTH = 20;
 const HEIGHT = 18;
 function sprite() {
   const blocks = [
     { left: 2, top: 1, columns: 16, rows: 16, bytes: Buffer.from([...Array(256).keys()]) },
-    { left: 16, top: 14, columns: 6, rows: 5, bytes: Buffer.from([...Array(30).keys()].map((k) => (k % 7 === 0 ? 0 : (37 * k + 9) % 256))) },
     { left: 0, top: 0, columns: 4, rows: 4, bytes: Buffer.alloc(0), past: 1000 },
+    { left: 16, top: 14, columns: 6, rows: 5, bytes: Buffer.from([...Array(30).keys()].map((k) => (k % 7 === 0 ? 0 : (37 * k + 9) % 256))) },
   ];
   const header = Buffer.alloc(4 + 8 * blocks.length);
   header.writeUInt16LE(blocks.length, 0);
@@ -107,8 +107,8 @@ describe('the sample of every color', () => {
       { what: 'index 200, painting the color of index 5', frame: 0, x: 10, y: 13, by: 'keys' },
       { what: 'index 0 in the block', frame: 0, x: 2, y: 1, by: 'keys' },
       { what: 'index 3, its red carried into green', frame: 0, x: 5, y: 1, by: 'mouse' },
-      { what: 'the last pixel, in a block cut by the canvas', frame: 1, x: 19, y: 17, by: 'mouse' },
-      { what: 'a block past the end of the file', frame: 2, x: 1, y: 1, by: 'keys' },
+      { what: 'the last pixel, in a block cut by the canvas', frame: 2, x: 19, y: 17, by: 'mouse' },
+      { what: 'a block past the end of the file', frame: 1, x: 1, y: 1, by: 'keys' },
     ];
     for (const { what, frame, x, y, by } of cases) {
       test(what, async () => {
@@ -194,11 +194,13 @@ describe('the sample of every color', () => {
     }
 
     const cases = [
+      // Frame 1 is all background: frame 0 shows faint wherever it does not.
       { frame: 1, under: 0, background: 'fuchsia' },
       { frame: 1, under: 0, background: 'checkerboard' },
-      // The frames loop: under the first is the last.
+      // The frames loop: under the first is the last, whose block shows
+      // beside the first's.
       { frame: 0, under: 2, background: 'fuchsia' },
-      { frame: 1, under: null, background: 'fuchsia' },
+      { frame: 2, under: null, background: 'fuchsia' },
     ];
     for (const { frame, under, background } of cases) {
       test(`frame ${frame} ${under === null ? 'alone, the onion skin off' : `over frame ${under}`} on ${background}`, async () => {
