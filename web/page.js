@@ -178,6 +178,7 @@ async function open() {
 // inspector, once the tool gives them.
 function showColors() {
   const shown = opened;
+  palette.show(null);
   inspector.colors(null);
   paintedColors().then(
     ({ bytes }) => {

@@ -26,12 +26,14 @@ export class PaletteView {
     this.marked = null;
   }
 
+  // Shows the colors given (PaintedColors' bytes), or none while they are
+  // still to come.
   show(painted) {
     this.items = [];
     this.marked = null;
     for (const [part, list] of this.lists.entries()) {
       const items = [];
-      for (let index = 128 * part; index < 128 * (part + 1); index++) items.push(this.item(painted, index));
+      for (let index = 128 * part; painted && index < 128 * (part + 1); index++) items.push(this.item(painted, index));
       list.replaceChildren(...items);
       this.items.push(...items);
     }

@@ -3,10 +3,10 @@
 // pictures of a small sprite file made here.
 
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { before, after, describe, test } from 'node:test';
-import { cliPictures, dropFiles, pageWithDownloads, useSession, waitForOutcome } from './page_session.mjs';
+import { SOURCE_DIR, cliPictures, dropFiles, pageWithDownloads, useSession, waitForOutcome } from './page_session.mjs';
 
 useSession();
 
@@ -84,6 +84,16 @@ describe('the sample of every color', () => {
 
   after(() => page?.close());
 
+  // Gives the inspector a pixel by the keyboard alone.
+  async function typePixel(x, y) {
+    for (const [field, value] of [['#pixel-x', x], ['#pixel-y', y]]) {
+      await page.focus(field);
+      await page.keyboard.press('End');
+      for (let k = 0; k < 3; k++) await page.keyboard.press('Backspace');
+      await page.keyboard.type(`${value}`);
+    }
+  }
+
   test('the palette view shows the 256 colors with their indices as the tool paints them', async () => {
     const shown = await page.$$eval('.colors li', (items) =>
       items.map((item) => [item.querySelector('.unseen').textContent, getComputedStyle(item.querySelector('.swatch')).backgroundColor]),
@@ -119,14 +129,7 @@ describe('the sample of every color', () => {
             return { left, top, width, height };
           });
           await page.mouse.move(box.left + ((x + 0.5) * box.width) / WIDTH, box.top + ((y + 0.5) * box.height) / HEIGHT);
-        } else {
-          for (const [field, value] of [['#pixel-x', x], ['#pixel-y', y]]) {
-            await page.focus(field);
-            await page.keyboard.press('End');
-            for (let k = 0; k < 3; k++) await page.keyboard.press('Backspace');
-            await page.keyboard.type(`${value}`);
-          }
-        }
+        } else await typePixel(x, y);
         const block = blocks[frame];
         const column = x - block.left;
         const row = y - block.top;
@@ -151,6 +154,16 @@ describe('the sample of every color', () => {
     test('indices 5 and 200 paint one color', () => {
       assert.deepEqual(bmpPixel(pictures[0], 7, 1), bmpPixel(pictures[0], 10, 13));
     });
+  });
+
+  test('has no axe violation with a pixel inspected, its color marked and the onion skin on', async () => {
+    await page.click('.cell[data-frame="0"]');
+    await typePixel(9, 9);
+    await page.waitForSelector('.colors li.marked');
+    if (!(await page.$eval('#onion', (box) => box.checked))) await page.click('#onion');
+    await page.evaluate(readFileSync(join(SOURCE_DIR, 'web', 'tests', 'node_modules', 'axe-core', 'axe.min.js'), 'utf8'));
+    const violations = await page.evaluate(async () => (await window.axe.run()).violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`));
+    assert.deepEqual(violations, []);
   });
 
   describe('the onion skin shows the frame before faint under the frame shown', () => {
