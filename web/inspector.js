@@ -54,12 +54,16 @@ export class PixelInspector {
     this.entry = entry;
     this.indices = null;
     this.asked = null;
+    // Said anew for each frame, but read out only when a pixel is chosen,
+    // not at every frame that the player shows.
+    this.readout.setAttribute('aria-live', 'off');
     this.say();
   }
 
   choose(x, y, fromPointer = true) {
     if (this.pixel && this.pixel.x === x && this.pixel.y === y) return;
     this.pixel = { x, y };
+    this.readout.setAttribute('aria-live', 'polite');
     if (fromPointer) {
       this.x.value = `${x}`;
       this.y.value = `${y}`;

@@ -160,6 +160,12 @@ describe('the sample of every color', () => {
     await page.click('.cell[data-frame="0"]');
     await typePixel(9, 9);
     await page.waitForSelector('.colors li.marked');
+    // The pixel chosen is read out; the same pixel of each frame stepped or
+    // played to is not.
+    const live = () => page.$eval('#pixel-info', (info) => info.getAttribute('aria-live'));
+    assert.equal(await live(), 'polite');
+    await page.click('#next');
+    assert.equal(await live(), 'off');
     if (!(await page.$eval('#onion', (box) => box.checked))) await page.click('#onion');
     await page.evaluate(readFileSync(join(SOURCE_DIR, 'web', 'tests', 'node_modules', 'axe-core', 'axe.min.js'), 'utf8'));
     const violations = await page.evaluate(async () => (await window.axe.run()).violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`));
