@@ -3,11 +3,15 @@
 
 import { directoryOf } from './directory.js';
 import { FrameGrid } from './grid.js';
+import { PixelInspector } from './inspector.js';
 import { drawPicture } from './pictures.js';
 import { noticesOf } from './notices.js';
 import { offer } from './offer.js';
+import { drawOnion, frameBefore } from './onion.js';
+import { keepForOffline } from './offline.js';
+import { PaletteView } from './palette_view.js';
 import { placeFiles, RULE } from './roles.js';
-import { framePicture, openFiles, restartTool, startTool, zipPictures } from './tool.js';
+import { frameIndices, framePicture, openFiles, paintedColors, restartTool, startTool, zipPictures } from './tool.js';
 
 const $ = (id) => document.getElementById(id);
 const ROLES = ['sprite', 'low', 'high'];
@@ -23,6 +27,12 @@ let player = null;
 let zipping = null; // the zip being made: {cancel}
 
 const grid = new FrameGrid($('grid'), $('grid-space'), (frame) => showFrame(frame), framePicture);
+const palette = new PaletteView($('low-colors'), $('high-colors'));
+const inspector = new PixelInspector(
+  { canvas: $('current-picture'), x: $('pixel-x'), y: $('pixel-y'), readout: $('pixel-info'), mark: $('pixel-mark') },
+  frameIndices,
+  (index) => palette.mark(index),
+);
 
 function setState(state) {
   document.body.dataset.state = state;
@@ -158,10 +168,27 @@ async function open() {
   $('grid').classList.toggle('checkerboard', seeThrough());
   grid.show(frames, width, height, zoom(), clear());
   if (frames.length) showFrame(0);
+  showColors();
   const elapsed = Math.round(performance.now() - started);
   const count = frames.length;
   $('status').textContent = `${files.sprite.name}: ${count} frame${count === 1 ? '' : 's'} of ${width} × ${height}, opened in ${elapsed} ms.`;
   setState('opened');
+}
+
+// The palettes as the tool paints them, in the palette view and the
+// inspector, once the tool gives them.
+function showColors() {
+  const shown = opened;
+  palette.show(null);
+  inspector.colors(null);
+  paintedColors().then(
+    ({ bytes }) => {
+      if (opened !== shown) return;
+      palette.show(bytes);
+      inspector.colors(bytes);
+    },
+    () => {},
+  );
 }
 
 // The message as the report prints it, with a closing "." unless it has one.
@@ -220,10 +247,14 @@ function showFrame(frame) {
   $('announce').textContent = player ? '' : `Frame ${frame} of ${opened.frames.length}`;
   grid.select(frame);
   grid.reveal(frame);
+  inspector.show(frame, entry, opened.width, opened.height);
   const shown = opened;
-  framePicture(frame).then(
-    ({ bytes }) => {
-      if (opened === shown && current === frame) drawPicture(canvas, bytes, opened.width, opened.height, clear());
+  const before = $('onion').checked ? frameBefore(frame, opened.frames.length) : null;
+  Promise.all([framePicture(frame), before === null ? null : framePicture(before)]).then(
+    ([{ bytes }, under]) => {
+      if (opened !== shown || current !== frame) return;
+      if (under) drawOnion(canvas, bytes, under.bytes, opened.width, opened.height, opened.background, clear());
+      else drawPicture(canvas, bytes, opened.width, opened.height, clear());
     },
     () => {},
   );
@@ -279,6 +310,7 @@ $('swap').addEventListener('click', () => {
 });
 $('open').addEventListener('click', open);
 $('zoom').addEventListener('change', restyle);
+$('onion').addEventListener('change', restyle);
 for (const radio of document.querySelectorAll('input[name="background"]')) radio.addEventListener('change', restyle);
 $('play').addEventListener('click', () => (player ? stopPlaying() : startPlaying()));
 $('speed').addEventListener('change', () => player && startPlaying());
@@ -348,6 +380,7 @@ document.addEventListener('drop', (event) => {
 });
 
 setState('loading');
+keepForOffline();
 startTool().then(
   () => {
     $('status').textContent = 'Choose or drop a sprite file and its two palettes.';

@@ -55,6 +55,17 @@ export function framePicture(frame) {
   return ask({ kind: 'picture', frame });
 }
 
+// The 256 colors of the files last opened as the tool paints them: {bytes},
+// 4 a color (blue, green, red, 0).
+export function paintedColors() {
+  return ask({ kind: 'colors' });
+}
+
+// The palette indices of a frame's block, row by row from the top: {bytes}.
+export function frameIndices(frame) {
+  return ask({ kind: 'indices', frame });
+}
+
 // The zip of the first `count` pictures; {answer, cancel}. The answer is
 // {blob} or {cancelled}.
 export function zipPictures(count, onProgress) {

@@ -168,6 +168,23 @@ function picture(frame) {
   return { name, bytes };
 }
 
+// The 256 colors of the palettes opened last as the run paints them:
+// {bytes}, 4 a color as a picture holds it (blue, green, red, 0).
+function colors() {
+  if (!opened) throw new Error('no palettes open');
+  const at = tool.ccall('PaintedColors', 'number', [], []);
+  return { bytes: tool.HEAPU8.slice(at, at + 4 * 256) };
+}
+
+// The palette indices of a frame's block as the run reads them, row by row
+// from the top: {bytes}.
+function indices({ frame }) {
+  if (!opened || !tool.ccall('ReadFrameIndices', 'boolean', ['string', 'number'], [opened.sprite, frame]))
+    throw new Error(`no block of frame ${frame}`);
+  const at = tool.ccall('FrameIndices', 'number', [], []);
+  return { bytes: tool.HEAPU8.slice(at, at + tool.ccall('FrameIndicesSize', 'number', [], [])) };
+}
+
 // The pictures of frames 0 to count - 1 as one zip, made as they are.
 async function zip({ id, count }) {
   const writer = new ZipWriter();
@@ -184,7 +201,7 @@ async function zip({ id, count }) {
   return { blob: writer.finish() };
 }
 
-const KINDS = { ready: () => ({}), open, picture: ({ frame }) => picture(frame), zip };
+const KINDS = { ready: () => ({}), open, picture: ({ frame }) => picture(frame), zip, colors, indices };
 
 onmessage = async ({ data }) => {
   if (data.kind === 'cancel') {
