@@ -14,9 +14,10 @@
 // to the size it had when chosen, so it is copied in, read anew.
 //
 // Requests: {id, kind, ...}; each gets one answer {id, ...}, or {id,
-// error}; a zip also sends {id, progress} as it goes.
+// error}; a zip, and an export of every frame (export_jobs.js), also
+// sends {id, progress} as it goes.
 
-importScripts('spr2bmp.js', 'zip.js');
+importScripts('spr2bmp.js', 'file_parts.js', 'zip.js', 'png.js', 'gif.js', 'sheet.js', 'export_jobs.js');
 
 // The module's name in the report, as the executable's on the command line.
 const PROGRAM = 'spr2bmp.wasm';
@@ -197,7 +198,7 @@ async function zip({ id, count }) {
   return { blob: writer.finish() };
 }
 
-const KINDS = { ready: () => ({}), open, picture: ({ frame }) => picture(frame), zip };
+const KINDS = { ready: () => ({}), open, picture: ({ frame }) => picture(frame), zip, ...EXPORTS };
 
 onmessage = async ({ data }) => {
   if (data.kind === 'cancel') {
