@@ -45,7 +45,7 @@ function rgbaOf(bmp, width, height, background) {
 // no height, which no picture format holds.
 function checkedSize(count, width, height) {
   if (!(count >= 1 && width >= 1 && height >= 1))
-    throw new Error(`${count} frame${count === 1 ? '' : 's'} of ${width} × ${height} pixels have no pixels to export`);
+    throw new Error(`${count} frame${count === 1 ? ' of' : 's of'} ${width} × ${height} pixels ${count === 1 ? 'has' : 'have'} no pixels to export`);
   return { width, height, background: tool.ccall('Background', 'number', [], []) };
 }
 
@@ -82,12 +82,14 @@ async function pngOfFrame({ frame, width, height }) {
 }
 
 async function gifOfFrames({ id, count, width, height, speed }) {
+  checkedSize(count, width, height);
   const writer = new GifWriter(width, height, gifHundredths(speed));
   if (!(await eachPicture(id, count, width, height, (name, rgba) => writer.add(rgba)))) return { cancelled: true };
   return { blob: writer.finish() };
 }
 
 async function apngOfFrames({ id, count, width, height, speed }) {
+  checkedSize(count, width, height);
   const writer = new ApngWriter(width, height, count, apngHundredFrames(speed));
   if (!(await eachPicture(id, count, width, height, (name, rgba) => writer.add(rgba)))) return { cancelled: true };
   return { blob: writer.finish() };

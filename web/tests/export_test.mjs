@@ -10,8 +10,9 @@
 
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import zlib from 'node:zlib';
 import { describe, test } from 'node:test';
 import { memoryOf } from './browser.mjs';
 import { SAMPLE, cliPictures, downloaded, example, pageWithDownloads, session, useSession, waitForOutcome } from './page_session.mjs';
@@ -183,6 +184,104 @@ describe('each export is the tool\'s pictures, its background transparent', () =
         'rest transparent': true,
       });
       assert.equal(found.png, true);
+    });
+  }
+});
+
+// The most frames of 255 x 255 that a sheet holds, 64 x 64 of them in
+// 16,320 x 16,320 pixels (1 GB of RGBA), here all background: read back
+// with Node's inflate, every pixel transparent fuchsia, each rectangle of
+// the JSON a cell of the grid; the page's memory, sampled as it is made,
+// within the bound. Cancelled once its progress shows, then made whole.
+test('the largest sprite sheet, cancelled and made again band by band within the memory bound', async () => {
+  const frames = 4096;
+  const { page, downloads } = await opened('largest', files(spriteFile(255, 255, Array(frames).fill({})), 'large.spr'));
+  await page.click('#download-sheet');
+  await page.waitForSelector('#progress:not([hidden])', { timeout: 30_000 });
+  await page.click('#cancel');
+  await page.waitForFunction(() => document.getElementById('status').textContent === 'large_sheet.png was cancelled.');
+  assert.equal(await page.$eval('#progress', (progress) => progress.hidden), true);
+
+  await page.click('#download-sheet');
+  let peak = 0;
+  let done = false;
+  const sampled = (async () => {
+    while (!done) {
+      peak = Math.max(peak, (await memoryOf(page)) ?? 0);
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  })();
+  const sheet = await downloaded(downloads, 'large_sheet.png');
+  const json = JSON.parse(await downloaded(downloads, 'large_sheet.json'));
+  done = true;
+  await sampled;
+  assert.match(await status(page), /^large_sheet\.png and large_sheet\.json: 4096 frames in 64 × 64, 16320 × 16320 pixels\.$/);
+  assert.ok(peak < MEMORY_BOUND, `${peak} bytes`);
+  await page.close();
+
+  assert.deepEqual(json.meta, { image: 'large_sheet.png', size: { w: 16320, h: 16320 }, scale: '1' });
+  const cells = new Set();
+  for (let frame = 0; frame < frames; frame++) {
+    const { x, y, w, h } = json.frames[`large_${frame}.png`].frame;
+    assert.ok(w === 255 && h === 255 && x % 255 === 0 && y % 255 === 0 && x < 16320 && y < 16320, `frame ${frame}`);
+    cells.add(`${x},${y}`);
+  }
+  assert.equal(cells.size, frames);
+
+  assert.deepEqual([sheet.readUInt32BE(16), sheet.readUInt32BE(20), sheet[24], sheet[25]], [16320, 16320, 8, 6]);
+  const row = Buffer.alloc(1 + 4 * 16320);
+  for (let at = 1; at < row.length; at += 4) row.set([255, 0, 255, 0], at);
+  const inflate = zlib.createInflate();
+  let rows = 0;
+  let pending = Buffer.alloc(0);
+  let same = true;
+  inflate.on('data', (data) => {
+    pending = Buffer.concat([pending, data]);
+    for (; pending.length >= row.length; rows++, pending = pending.subarray(row.length)) same &&= pending.subarray(0, row.length).equals(row);
+  });
+  const inflated = new Promise((resolve, reject) => inflate.on('end', resolve).on('error', reject));
+  for (let at = 8; at < sheet.length; ) {
+    const length = sheet.readUInt32BE(at);
+    if (sheet.toString('latin1', at + 4, at + 8) === 'IDAT') inflate.write(sheet.subarray(at + 8, at + 8 + length));
+    at += 12 + length;
+  }
+  inflate.end();
+  await inflated;
+  assert.deepEqual({ rows, rest: pending.length, same }, { rows: 16320, rest: 0, same: true });
+});
+
+describe('exports refused, with what is wrong, and no file', () => {
+  const cases = [
+    {
+      what: 'a sheet past 16,384 pixels on a side',
+      sprite: spriteFile(255, 255, Array(4097).fill({})),
+      buttons: ['#download-sheet'],
+      words: (name) =>
+        `${name} could not be made (4097 frames of 255 × 255 pixels need a sprite sheet of 16320 × 16575 pixels or more, and a sheet is at most 16384 pixels on a side, as game engines and graphics cards take it: export the animation or the zip instead).`,
+    },
+    {
+      what: 'a canvas of no width',
+      sprite: spriteFile(0, 5, [{}, {}]),
+      buttons: ['#download-png', '#download-gif', '#download-apng', '#download-sheet'],
+      words: (name) =>
+        `${name} could not be made (${name.endsWith('_0.png') ? '1 frame of 0 × 5 pixels has' : '2 frames of 0 × 5 pixels have'} no pixels to export).`,
+    },
+  ];
+  for (const [index, { what, sprite, buttons, words }] of cases.entries()) {
+    test(what, async () => {
+      const { page, downloads } = await opened(`refused-${index}`, files(sprite, 'refused.spr'));
+      for (const button of buttons) {
+        await page.$eval('#status', (status) => {
+          status.textContent = '';
+        });
+        await page.click(button);
+        await page.waitForFunction(() => / could not be made /.test(document.getElementById('status').textContent));
+        const name = (await status(page)).split(' ')[0];
+        assert.equal(await status(page), words(name));
+      }
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      assert.deepEqual(readdirSync(downloads), []);
+      await page.close();
     });
   }
 });
