@@ -44,6 +44,15 @@ function spriteFile(width, height, frames) {
 // i / 64, blue 40, in the palettes' 6 bits.
 const palette = (from) => Buffer.from(Array.from({ length: 128 }, (_, k) => [(from + k) % 64, (from + k) >> 6, 40]).flat());
 
+// `count` indices of a fixed pseudo-random sequence.
+function noise(count) {
+  let state = 1;
+  return Array.from({ length: count }, () => {
+    state = (state * 1103515245 + 12345) % 2 ** 31;
+    return state >> 23;
+  });
+}
+
 const files = (sprite, name) => [
   { name, bytes: sprite },
   { name: 'low.pal', bytes: palette(0) },
@@ -126,25 +135,27 @@ print(json.dumps({
 describe('each export is the tool\'s pictures, its background transparent', () => {
   // The sample; and a fixture of a frame of 256 colors (the 255 palette
   // colors of indices 1 to 255 and the background, from index 0 inside the
-  // block and around it), a frame of a small block on the background and a
-  // frame of background alone. Each sheet a grid as near a square as the
+  // block and around it), a frame of a small block on the background, a
+  // frame of background alone, and one of noise, whose GIF image fills
+  // LZW's table of 4,096 codes again and again. Each sheet a grid as near a square as the
   // frames' size allows. The speeds show the GIF's time rounded down
   // (100 / 7 hundredths, 14) and up (100 / 60, 2).
   const cases = [
     { what: 'the sample', files: SAMPLE.map((name) => ({ name, bytes: example(name) })), speed: 7, frame: 5, sheet: [192, 128] },
     {
-      what: 'a frame of 256 colors, a block on the background and a frame of background',
+      what: 'a frame of 256 colors, a block on the background, a frame of background, noise',
       files: files(
-        spriteFile(20, 18, [
+        spriteFile(255, 255, [
           { left: 2, top: 1, columns: 16, rows: 16, indices: Array.from({ length: 256 }, (_, k) => k) },
           { left: 5, top: 7, columns: 3, rows: 2, indices: [1, 2, 3, 0, 254, 255] },
           {},
+          { columns: 255, rows: 255, indices: noise(255 * 255) },
         ]),
         'colors.spr',
       ),
       speed: 60,
       frame: 0,
-      sheet: [40, 36],
+      sheet: [510, 510],
     },
   ];
   for (const [index, { what, files, speed, frame, sheet }] of cases.entries()) {
