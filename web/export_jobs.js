@@ -62,6 +62,10 @@ async function eachPicture(id, count, width, height, take) {
     if (performance.now() - told > 100) {
       told = performance.now();
       postMessage({ id, progress: frame / count });
+      // The deflate stream's promises settle without the worker taking its
+      // next message, so a Cancel would wait for the end: a turn of the
+      // event loop lets it in.
+      await new Promise((resolve) => setTimeout(resolve, 0));
     }
   }
   return true;

@@ -212,6 +212,17 @@ test('the largest sprite sheet, cancelled and made again band by band within the
   await page.click('#cancel');
   await page.waitForFunction(() => document.getElementById('status').textContent === 'large_sheet.png was cancelled.');
   assert.equal(await page.$eval('#progress', (progress) => progress.hidden), true);
+  // The worker stops at its next picture (Firefox's driver reaches no
+  // worker).
+  if (process.env.BROWSER !== 'firefox') {
+    const [worker] = page.workers();
+    let tries = 0;
+    while (tries < 100 && (await worker.evaluate(() => cancelled.size > 0))) {
+      tries++;
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    assert.ok(tries < 100, 'the sheet is still being made');
+  }
 
   await page.click('#download-sheet');
   let peak = 0;
