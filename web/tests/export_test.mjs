@@ -5,19 +5,19 @@
 // and loop, the sprite sheet with its JSON's rectangles, a frame as PNG;
 // then the sheet's bound, its memory, and the exports refused.
 //
-// PILLOW_PYTHON: a Python with Pillow; the others as page_session.mjs
-// takes them.
+// PILLOW_PYTHON: a Python with Pillow; SCREENSHOT_DIR: where the picture
+// of the exports goes; the others as page_session.mjs takes them.
 
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import zlib from 'node:zlib';
 import { describe, test } from 'node:test';
 import { memoryOf } from './browser.mjs';
 import { SAMPLE, cliPictures, downloaded, example, pageWithDownloads, session, useSession, waitForOutcome } from './page_session.mjs';
 
-const { PILLOW_PYTHON = 'python3' } = process.env;
+const { PILLOW_PYTHON = 'python3', SCREENSHOT_DIR } = process.env;
 const MEMORY_BOUND = 300 * 2 ** 20;
 
 useSession();
@@ -78,6 +78,35 @@ const setSpeed = (page, speed) =>
     },
     String(speed),
   );
+
+// The README's picture of the exports: the page as they leave it, and
+// under it the sheet and the animations as the browser shows them, at
+// twice their size on a checkerboard, where they are transparent.
+async function exportsPicture(page, downloads, stem) {
+  const shot = await page.screenshot({ encoding: 'base64', clip: { x: 0, y: 0, width: 1280, height: 640 } });
+  const url = (name, type) => `data:${type};base64,${readFileSync(join(downloads, name)).toString('base64')}`;
+  const figure = (name, type, caption) =>
+    `<figure><img src="${url(name, type)}" onload="this.width *= 2"><figcaption>${caption}</figcaption></figure>`;
+  const blank = await session.browser.browser.newPage();
+  // As high as it needs, no higher: the screenshot takes the whole page.
+  await blank.setViewport({ width: 1280, height: 200 });
+  await blank.setContent(`<!DOCTYPE html><style>
+      body { margin: 0; font: 16px sans-serif; background: #f4f4f6; }
+      #exports { display: flex; gap: 32px; padding: 8px 16px 16px; align-items: flex-end; }
+      figure { margin: 0; }
+      img { image-rendering: pixelated; display: block;
+            background: repeating-conic-gradient(#ccc 0 25%, #fff 0 50%) 0 0 / 16px 16px; }
+    </style>
+    <img src="data:image/png;base64,${shot}" style="background: none">
+    <div id="exports">
+      ${figure(`${stem}_sheet.png`, 'image/png', `${stem}_sheet.png, with ${stem}_sheet.json`)}
+      ${figure(`${stem}.gif`, 'image/gif', `${stem}.gif`)}
+      ${figure(`${stem}_animated.png`, 'image/png', `${stem}_animated.png`)}
+    </div>`);
+  await blank.waitForFunction(() => [...document.images].every((image) => image.complete && image.width > 0));
+  await blank.screenshot({ path: join(SCREENSHOT_DIR, `exports-${process.env.BROWSER ?? 'chromium'}.png`), fullPage: true });
+  await blank.close();
+}
 
 const status = (page) => page.$eval('#status', (status) => status.textContent);
 
@@ -141,7 +170,7 @@ describe('each export is the tool\'s pictures, its background transparent', () =
   // frames' size allows. The speeds show the GIF's time rounded down
   // (100 / 7 hundredths, 14) and up (100 / 60, 2).
   const cases = [
-    { what: 'the sample', files: SAMPLE.map((name) => ({ name, bytes: example(name) })), speed: 7, frame: 5, sheet: [192, 128] },
+    { what: 'the sample', files: SAMPLE.map((name) => ({ name, bytes: example(name) })), speed: 7, frame: 5, sheet: [192, 128], picture: true },
     {
       what: 'a frame of 256 colors, a block on the background, a frame of background, noise',
       files: files(
@@ -158,7 +187,7 @@ describe('each export is the tool\'s pictures, its background transparent', () =
       sheet: [510, 510],
     },
   ];
-  for (const [index, { what, files, speed, frame, sheet }] of cases.entries()) {
+  for (const [index, { what, files, speed, frame, sheet, picture }] of cases.entries()) {
     test(what, async () => {
       const stem = files[0].name.replace(/\.spr$/, '');
       const expected = cliPictures(`cli-${index}`, files);
@@ -174,6 +203,7 @@ describe('each export is the tool\'s pictures, its background transparent', () =
         await page.click(button);
         for (const name of made) await downloaded(downloads, name);
       }
+      if (picture) await exportsPicture(page, downloads, stem);
       await page.click(`.cell[data-frame="${frame}"]`);
       assert.equal(await page.$eval('#download-png', (button) => button.textContent), `Download ${stem}_${frame}.png`);
       await page.click('#download-png');
