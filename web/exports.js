@@ -30,6 +30,7 @@ const reason = (error) => error.message.replace(/^Error: /, '');
 // offer(name, blob), stopOthers()}, of page.js.
 export function setUpExports(page) {
   $('download-png').addEventListener('click', async () => {
+    if (!page.opened()) return;
     const { width, height } = page.opened();
     try {
       const { name, blob } = await framePng(page.current(), width, height);
@@ -38,7 +39,8 @@ export function setUpExports(page) {
       $('status').textContent = `${$('download-png').textContent.replace(/^Download /, '')} could not be made (${reason(error)}).`;
     }
   });
-  for (const { button, kind, name } of EXPORTS) $(button).addEventListener('click', () => make(page, kind, name(page.opened().stem)));
+  for (const { button, kind, name } of EXPORTS)
+    $(button).addEventListener('click', () => page.opened() && make(page, kind, name(page.opened().stem)));
 }
 
 async function make(page, kind, name) {
