@@ -166,9 +166,9 @@ describe('each export is the tool\'s pictures, its background transparent', () =
   // colors of indices 1 to 255 and the background, from index 0 inside the
   // block and around it), a frame of a small block on the background, a
   // frame of background alone, and one of noise, whose GIF image fills
-  // LZW's table of 4,096 codes again and again. Each sheet a grid as near a square as the
-  // frames' size allows. The speeds show the GIF's time rounded down
-  // (100 / 7 hundredths, 14) and up (100 / 60, 2).
+  // LZW's table of 4,096 codes again and again. Each sheet is a grid as
+  // near a square as the frames' size allows. The speeds show the GIF's
+  // time rounded down (100 / 7 hundredths, 14) and up (100 / 60, 2).
   const cases = [
     { what: 'the sample', files: SAMPLE.map((name) => ({ name, bytes: example(name) })), speed: 7, frame: 5, sheet: [192, 128], picture: true },
     {
