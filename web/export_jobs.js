@@ -43,28 +43,31 @@ function rgbaOf(bmp, width, height, background) {
 // The frames' size as the page gives it, refused where a picture of it
 // has no pixels: the tool writes an empty file for a canvas of no width or
 // no height, which no picture format holds.
-function checkedSize(count, width, height) {
+function checkSize(count, width, height) {
   if (!(count >= 1 && width >= 1 && height >= 1))
     throw new Error(`${count} frame${count === 1 ? ' of' : 's of'} ${width} × ${height} pixels ${count === 1 ? 'has' : 'have'} no pixels to export`);
-  return { width, height, background: tool.ccall('Background', 'number', [], []) };
 }
+
+// The color of the tool's background, as it gives it.
+const toolBackground = () => tool.ccall('Background', 'number', [], []);
 
 // Hands the name and RGBA of the picture of each frame, 0 to count - 1, to
 // `take`, in turn, saying how far it is every tenth of a second. False if
 // cancelled.
 async function eachPicture(id, count, width, height, take) {
-  const size = checkedSize(count, width, height);
+  const clear = toolBackground();
   let told = performance.now();
   for (let frame = 0; frame < count; frame++) {
     if (cancelled.delete(id)) return false;
     const { name, bytes } = picture(frame);
-    await take(name.replace(/\.bmp$/, '.png'), rgbaOf(bytes, width, height, size.background), frame);
+    await take(name.replace(/\.bmp$/, '.png'), rgbaOf(bytes, width, height, clear), frame);
     if (performance.now() - told > 100) {
       told = performance.now();
       postMessage({ id, progress: frame / count });
-      // The deflate stream's promises settle without the worker taking its
-      // next message, so a Cancel would wait for the end: a turn of the
-      // event loop lets it in.
+      // What is awaited here settles without the worker taking its next
+      // message (a GIF's frames at once, a deflate stream's writes as
+      // microtasks), so a Cancel would wait for the end: a turn of the event
+      // loop lets it in.
       await new Promise((resolve) => setTimeout(resolve, 0));
     }
   }
@@ -80,20 +83,20 @@ const gifHundredths = (speed) => Math.round(100 / speed);
 const apngHundredFrames = (speed) => Math.round(100 * speed);
 
 async function pngOfFrame({ frame, width, height }) {
-  const { background } = checkedSize(1, width, height);
+  checkSize(1, width, height);
   const { name, bytes } = picture(frame);
-  return { name: name.replace(/\.bmp$/, '.png'), blob: await pngFile(rgbaOf(bytes, width, height, background), width, height) };
+  return { name: name.replace(/\.bmp$/, '.png'), blob: await pngFile(rgbaOf(bytes, width, height, toolBackground()), width, height) };
 }
 
 async function gifOfFrames({ id, count, width, height, speed }) {
-  checkedSize(count, width, height);
+  checkSize(count, width, height);
   const writer = new GifWriter(width, height, gifHundredths(speed));
   if (!(await eachPicture(id, count, width, height, (name, rgba) => writer.add(rgba)))) return { cancelled: true };
   return { blob: writer.finish() };
 }
 
 async function apngOfFrames({ id, count, width, height, speed }) {
-  checkedSize(count, width, height);
+  checkSize(count, width, height);
   const writer = new ApngWriter(width, height, count, apngHundredFrames(speed));
   if (!(await eachPicture(id, count, width, height, (name, rgba) => writer.add(rgba)))) return { cancelled: true };
   return { blob: writer.finish() };
@@ -102,7 +105,7 @@ async function apngOfFrames({ id, count, width, height, speed }) {
 // The sheet, a band of one row of cells at a time; {blob, json, layout},
 // the JSON naming the sheet `image`.
 async function sheetOfFrames({ id, count, width, height, image }) {
-  checkedSize(count, width, height);
+  checkSize(count, width, height);
   const layout = sheetLayout(count, width, height);
   const writer = new PngBandWriter(layout.width, layout.height);
   const band = new Uint8Array(4 * layout.width * height);
