@@ -17,7 +17,7 @@
 // low, high: File or null, name, nearest}; each gets one answer {id, ...},
 // or {id, error}.
 
-importScripts('bmp2spr.js', 'zip.js', 'zip_reader.js', 'refused_reads.js');
+importScripts('bmp2spr.js', 'file_parts.js', 'zip_reader.js', 'refused_reads.js');
 
 // The module's name in the report, as the executable's on the command line.
 const PROGRAM = 'bmp2spr.wasm';

@@ -2,6 +2,7 @@
 // and hands out the pictures it writes, or its report of what went wrong.
 
 import { directoryOf } from './directory.js';
+import { setUpExports, stopExports } from './exports.js';
 import { FrameGrid } from './grid.js';
 import { PixelInspector } from './inspector.js';
 import { drawPicture } from './pictures.js';
@@ -113,6 +114,7 @@ let opening = 0; // the number of the last open asked for
 async function open() {
   stopPlaying();
   stopZipping();
+  stopExports();
   const ticket = ++opening;
   setState('opening');
   $('status').textContent = 'Opening…';
@@ -243,6 +245,7 @@ function showFrame(frame) {
   $('current-block').textContent =
     `Block at ${entry.left}, ${entry.top}, ${entry.columns} × ${entry.rows} pixels, from byte ${entry.offset} of the file.`;
   $('download-one').textContent = `Download ${name}`;
+  $('download-png').textContent = `Download ${opened.stem}_${frame}.png`;
   // Announced when stepped to, not while playing.
   $('announce').textContent = player ? '' : `Frame ${frame} of ${opened.frames.length}`;
   grid.select(frame);
@@ -270,10 +273,14 @@ function stopPlaying() {
   $('play').textContent = 'Play';
 }
 
+// Frames a second, as set.
+function speed() {
+  return Math.min(60, Math.max(1, Number($('speed').value) || 8));
+}
+
 function startPlaying() {
   clearInterval(player);
-  const speed = Math.min(60, Math.max(1, Number($('speed').value) || 8));
-  player = setInterval(() => step(1), 1000 / speed);
+  player = setInterval(() => step(1), 1000 / speed());
   $('play').textContent = 'Pause';
 }
 
@@ -322,6 +329,7 @@ $('download-one').addEventListener('click', async () => {
 });
 $('download-all').addEventListener('click', async () => {
   stopZipping();
+  stopExports();
   const { stem, frames } = opened;
   const count = frames.length;
   const job = zipPictures(count, (part) => shown.say(`Making ${stem}.zip: ${Math.floor(100 * part)} % of ${count} pictures…`));
@@ -346,6 +354,7 @@ $('download-all').addEventListener('click', async () => {
     $('status').textContent = `${stem}.zip: ${count} picture${count === 1 ? '' : 's'}, ${made.blob.size} bytes.`;
   } else if (made.error) $('status').textContent = `${stem}.zip could not be made (${made.error.message}).`;
 });
+setUpExports({ opened: () => opened, current: () => current, speed, progress, offer, stopOthers: stopZipping });
 // Keys on the grid and its cells: the arrows step, Home and End go to the
 // first and the last frame, Space plays and pauses.
 $('grid').addEventListener('keydown', (event) => {

@@ -73,6 +73,19 @@ export function zipPictures(count, onProgress) {
   return { answer, cancel: () => worker.postMessage({ kind: 'cancel', id }) };
 }
 
+// The PNG of a frame's picture of width x height: {name, blob}.
+export function framePng(frame, width, height) {
+  return ask({ kind: 'png', frame, width, height });
+}
+
+// An export of the first `count` pictures, each of width x height
+// (export_jobs.js): `kind` 'gif', 'apng' or 'sheet', `options` what it
+// takes besides; {answer, cancel}, as of the zip.
+export function exportPictures(kind, options, onProgress) {
+  const { id, answer } = send({ kind, ...options }, onProgress);
+  return { answer, cancel: () => worker.postMessage({ kind: 'cancel', id }) };
+}
+
 // Ends whatever the worker is doing: every request waiting is refused, and
 // a new worker is started, with no files open.
 export function restartTool() {

@@ -14,9 +14,10 @@
 // to the size it had when chosen, so it is copied in, read anew.
 //
 // Requests: {id, kind, ...}; each gets one answer {id, ...}, or {id,
-// error}; a zip also sends {id, progress} as it goes.
+// error}; a zip, and an export of every frame (export_jobs.js), also
+// sends {id, progress} as it goes.
 
-importScripts('spr2bmp.js', 'zip.js', 'refused_reads.js');
+importScripts('spr2bmp.js', 'file_parts.js', 'zip.js', 'png.js', 'gif.js', 'sheet.js', 'export_jobs.js', 'refused_reads.js');
 
 // The module's name in the report, as the executable's on the command line.
 const PROGRAM = 'spr2bmp.wasm';
@@ -201,7 +202,7 @@ async function zip({ id, count }) {
   return { blob: writer.finish() };
 }
 
-const KINDS = { ready: () => ({}), open, picture: ({ frame }) => picture(frame), zip, colors, indices };
+const KINDS = { ready: () => ({}), open, picture: ({ frame }) => picture(frame), zip, colors, indices, ...EXPORTS };
 
 onmessage = async ({ data }) => {
   if (data.kind === 'cancel') {

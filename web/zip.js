@@ -3,44 +3,7 @@
 // smaller and stored as it is otherwise, so that each one comes out byte for
 // byte; the layout is that of PKWARE's APPNOTE, with its 64-bit extension
 // where an archive holds 65,535 entries or more, or 4 GiB. A classic script,
-// as the worker loads it.
-
-const crcTable = new Uint32Array(256).map((_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c;
-});
-
-// The CRC-32 of `bytes`, going on from `before`, that of the bytes ahead of
-// them, so that the zip's reader checks an entry as it comes.
-function crc32(bytes, before = 0) {
-  let crc = (before ^ 0xffffffff) >>> 0;
-  for (let k = 0; k < bytes.length; k++) crc = crcTable[(crc ^ bytes[k]) & 0xff] ^ (crc >>> 8);
-  return (crc ^ 0xffffffff) >>> 0;
-}
-
-// Written and read straight through the stream's own writer and reader:
-// through a Blob and a Response, each entry waits ten times as long.
-async function deflated(bytes) {
-  const stream = new CompressionStream('deflate-raw');
-  const writer = stream.writable.getWriter();
-  writer.write(bytes);
-  writer.close();
-  const reader = stream.readable.getReader();
-  const chunks = [];
-  let size = 0;
-  for (let read = await reader.read(); !read.done; read = await reader.read()) {
-    chunks.push(read.value);
-    size += read.value.length;
-  }
-  const packed = new Uint8Array(size);
-  let at = 0;
-  for (const chunk of chunks) {
-    packed.set(chunk, at);
-    at += chunk.length;
-  }
-  return packed;
-}
+// as the worker loads it, after file_parts.js.
 
 const MAX16 = 0xffff;
 const MAX32 = 0xffffffff;
@@ -50,44 +13,25 @@ function setUint64(view, at, value) {
   view.setUint32(at + 4, Math.floor(value / 2 ** 32), true);
 }
 
-// The entries go into Blobs as they come, a few megabytes at a time, so
-// that the archive is held by the browser's storage of Blobs and not as
-// arrays of the script's.
 class ZipWriter {
   constructor(date = new Date()) {
     this.time = (date.getHours() << 11) | (date.getMinutes() << 5) | (date.getSeconds() >> 1);
     this.day = ((date.getFullYear() - 1980) << 9) | ((date.getMonth() + 1) << 5) | date.getDate();
-    this.blobs = [];
-    this.pending = [];
-    this.pendingSize = 0;
+    this.parts = new FileParts();
     this.central = [];
-    this.offset = 0;
     this.count = 0;
   }
 
-  push(part) {
-    this.pending.push(part);
-    this.pendingSize += part.byteLength;
-    this.offset += part.byteLength;
-    if (this.pendingSize >= 8 << 20) this.flush();
+  get offset() {
+    return this.parts.size;
   }
 
-  // Into one array first: a Blob of thousands of small parts costs Firefox
-  // the better part of a second of the page's main thread to take in.
-  flush() {
-    const joined = new Uint8Array(this.pendingSize);
-    let at = 0;
-    for (const part of this.pending) {
-      joined.set(new Uint8Array(part.buffer, part.byteOffset, part.byteLength), at);
-      at += part.byteLength;
-    }
-    this.blobs.push(new Blob([joined]));
-    this.pending = [];
-    this.pendingSize = 0;
+  push(part) {
+    this.parts.push(part);
   }
 
   async add(fileName, bytes) {
-    const packed = await deflated(bytes);
+    const packed = await deflated(bytes, 'deflate-raw');
     const name = new TextEncoder().encode(fileName);
     const crc = crc32(bytes);
     const method = packed.length < bytes.length ? 8 : 0;
@@ -176,8 +120,7 @@ class ZipWriter {
     end.setUint32(16, Math.min(centralAt, MAX32), true); // where the central directory starts
     end.setUint16(20, 0, true); // comment length
     this.push(end);
-    this.flush();
     this.central = [];
-    return new Blob(this.blobs, { type: 'application/zip' });
+    return this.parts.finish('application/zip');
   }
 }

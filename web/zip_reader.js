@@ -5,7 +5,7 @@
 // or overlapping another, a CRC or a size that does not match, refuses the
 // whole archive with a message; nothing is guessed. An entry is taken only
 // if it is named like a picture, NAME_N.bmp, at the top of the archive.
-// A classic script, as the worker loads it, after zip.js (crc32).
+// A classic script, as the worker loads it, after file_parts.js (crc32).
 
 class ZipRefused extends Error {}
 

@@ -1,0 +1,127 @@
+// The exports that other tools read, made in the worker from the pictures
+// that the run writes (picture(), of tool_worker.js), one at a time, as the
+// zip is: so every pixel is the tool's, its background made transparent. A
+// PNG of one frame; an animated GIF and an animated PNG of all the frames,
+// at the speed set, played over and over; and the sprite sheet with its
+// JSON. Those of every frame are written as their pictures come, with
+// progress, and stop when cancelled. A classic script, as the worker loads
+// it, after png.js, gif.js and sheet.js.
+
+// The RGBA of a picture of the tool's (32 bits a pixel, rows from the
+// bottom up, each pixel blue, green, red, 0), checked to be one of
+// width x height; the background's color (0x00BBGGRR, which no palette
+// color can be) is left as it is with alpha 0, every other pixel opaque.
+function rgbaOf(bmp, width, height, background) {
+  const view = new DataView(bmp.buffer, bmp.byteOffset, bmp.byteLength);
+  const pixelsAt = bmp.length >= 54 ? view.getUint32(10, true) : 0;
+  if (
+    bmp.length < 54 ||
+    view.getUint16(0) !== 0x424d || // "BM"
+    view.getInt32(18, true) !== width ||
+    view.getInt32(22, true) !== height ||
+    view.getUint16(28, true) !== 32 ||
+    pixelsAt + 4 * width * height > bmp.length
+  )
+    throw new Error(`the tool's picture is not the one of ${width} × ${height} pixels it writes`);
+  const rgba = new Uint8Array(4 * width * height);
+  for (let y = 0; y < height; y++) {
+    let from = pixelsAt + 4 * width * (height - 1 - y);
+    let to = 4 * width * y;
+    for (let x = 0; x < width; x++, from += 4, to += 4) {
+      const red = bmp[from + 2];
+      const green = bmp[from + 1];
+      const blue = bmp[from];
+      rgba[to] = red;
+      rgba[to + 1] = green;
+      rgba[to + 2] = blue;
+      rgba[to + 3] = (red | (green << 8) | (blue << 16)) === background ? 0 : 255;
+    }
+  }
+  return rgba;
+}
+
+// The frames' size as the page gives it, refused where a picture of it
+// has no pixels: the tool writes an empty file for a canvas of no width or
+// no height, which no picture format holds.
+function checkSize(count, width, height) {
+  if (!(count >= 1 && width >= 1 && height >= 1))
+    throw new Error(`${count} frame${count === 1 ? ' of' : 's of'} ${width} × ${height} pixels ${count === 1 ? 'has' : 'have'} no pixels to export`);
+}
+
+// The color of the tool's background, as it gives it.
+const toolBackground = () => tool.ccall('Background', 'number', [], []);
+
+// Hands the name and RGBA of the picture of each frame, 0 to count - 1, to
+// `take`, in turn, saying how far it is every tenth of a second. False if
+// cancelled.
+async function eachPicture(id, count, width, height, take) {
+  const clear = toolBackground();
+  let told = performance.now();
+  for (let frame = 0; frame < count; frame++) {
+    if (cancelled.delete(id)) return false;
+    const { name, bytes } = picture(frame);
+    await take(name.replace(/\.bmp$/, '.png'), rgbaOf(bytes, width, height, clear), frame);
+    if (performance.now() - told > 100) {
+      told = performance.now();
+      postMessage({ id, progress: frame / count });
+      // What is awaited here settles without the worker taking its next
+      // message (a GIF's frames at once, a deflate stream's writes as
+      // microtasks), so a Cancel would wait for the end: a turn of the event
+      // loop lets it in.
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    }
+  }
+  return true;
+}
+
+// The time a frame is shown, from the speed in frames a second: in GIF in
+// hundredths of a second, the nearest (at 60 frames a second, 2, so 50 a
+// second; every speed from 1 to 60 gets 2 or more, below which browsers
+// show a frame for a tenth of a second); in APNG exactly, as 100 / (100 x
+// speed) seconds.
+const gifHundredths = (speed) => Math.round(100 / speed);
+const apngHundredFrames = (speed) => Math.round(100 * speed);
+
+async function pngOfFrame({ frame, width, height }) {
+  checkSize(1, width, height);
+  const { name, bytes } = picture(frame);
+  return { name: name.replace(/\.bmp$/, '.png'), blob: await pngFile(rgbaOf(bytes, width, height, toolBackground()), width, height) };
+}
+
+async function gifOfFrames({ id, count, width, height, speed }) {
+  checkSize(count, width, height);
+  const writer = new GifWriter(width, height, gifHundredths(speed));
+  if (!(await eachPicture(id, count, width, height, (name, rgba) => writer.add(rgba)))) return { cancelled: true };
+  return { blob: writer.finish() };
+}
+
+async function apngOfFrames({ id, count, width, height, speed }) {
+  checkSize(count, width, height);
+  const writer = new ApngWriter(width, height, count, apngHundredFrames(speed));
+  if (!(await eachPicture(id, count, width, height, (name, rgba) => writer.add(rgba)))) return { cancelled: true };
+  return { blob: writer.finish() };
+}
+
+// The sheet, a band of one row of cells at a time; {blob, json, layout},
+// the JSON naming the sheet `image`.
+async function sheetOfFrames({ id, count, width, height, image }) {
+  checkSize(count, width, height);
+  const layout = sheetLayout(count, width, height);
+  const writer = new PngBandWriter(layout.width, layout.height);
+  const band = new Uint8Array(4 * layout.width * height);
+  const cells = new Uint32Array(band.buffer);
+  const names = [];
+  const made = await eachPicture(id, count, width, height, async (name, rgba, frame) => {
+    names.push(name);
+    const column = frame % layout.columns;
+    // Cells that no frame fills are transparent fuchsia, as the background.
+    if (column === 0) cells.fill(new Uint32Array(Uint8Array.of(255, 0, 255, 0).buffer)[0]);
+    for (let y = 0; y < height; y++) band.set(rgba.subarray(4 * width * y, 4 * width * (y + 1)), 4 * (layout.width * y + width * column));
+    if (column === layout.columns - 1 || frame === count - 1) await writer.add(band);
+  });
+  if (!made) return { cancelled: true };
+  const json = new Blob([sheetFrames(layout, names, width, height, image)], { type: 'application/json' });
+  return { blob: await writer.finish(), json, layout };
+}
+
+const EXPORTS = { png: pngOfFrame, gif: gifOfFrames, apng: apngOfFrames, sheet: sheetOfFrames };
