@@ -1,11 +1,11 @@
 // The exports that other tools read, made in the worker from the pictures
-// that the run writes (picture(), of tool_worker.js), one at a time, as the
-// zip is: so every pixel is the tool's, its background made transparent. A
-// PNG of one frame; an animated GIF and an animated PNG of all the frames,
-// at the speed set, played over and over; and the sprite sheet with its
-// JSON. Those of every frame are written as their pictures come, with
-// progress, and stop when cancelled. A classic script, as the worker loads
-// it, after png.js, gif.js and sheet.js.
+// that the run writes (picture() and eachFrame() of tool_worker.js), one
+// at a time, as the zip is: so every pixel is the tool's, its background
+// made transparent. A PNG of one frame; an animated GIF and an animated PNG
+// of all the frames, at the speed set, played over and over; and the
+// sprite sheet with its JSON. Those of every frame are written as their
+// pictures come, with progress, and stop when cancelled. A classic script,
+// as the worker loads it, after png.js, gif.js and sheet.js.
 
 // The RGBA of a picture of the tool's (32 bits a pixel, rows from the
 // bottom up, each pixel blue, green, red, 0), checked to be one of
@@ -52,26 +52,12 @@ function checkSize(count, width, height) {
 const toolBackground = () => tool.ccall('Background', 'number', [], []);
 
 // Hands the name and RGBA of the picture of each frame, 0 to count - 1, to
-// `take`, in turn, saying how far it is every tenth of a second. False if
-// cancelled.
-async function eachPicture(id, count, width, height, take) {
+// `take`, in turn, as eachFrame does. False if cancelled.
+function eachPicture(id, count, width, height, take) {
   const clear = toolBackground();
-  let told = performance.now();
-  for (let frame = 0; frame < count; frame++) {
-    if (cancelled.delete(id)) return false;
-    const { name, bytes } = picture(frame);
-    await take(name.replace(/\.bmp$/, '.png'), rgbaOf(bytes, width, height, clear), frame);
-    if (performance.now() - told > 100) {
-      told = performance.now();
-      postMessage({ id, progress: frame / count });
-      // What is awaited here settles without the worker taking its next
-      // message (a GIF's frames at once, a deflate stream's writes as
-      // microtasks), so a Cancel would wait for the end: a turn of the event
-      // loop lets it in.
-      await new Promise((resolve) => setTimeout(resolve, 0));
-    }
-  }
-  return true;
+  return eachFrame(id, count, (name, bytes, frame) =>
+    take(name.replace(/\.bmp$/, '.png'), rgbaOf(bytes, width, height, clear), frame),
+  );
 }
 
 // The time a frame is shown, from the speed in frames a second: in GIF in

@@ -186,19 +186,32 @@ function indices({ frame }) {
   return { bytes: tool.HEAPU8.slice(at, at + tool.ccall('FrameIndicesSize', 'number', [], [])) };
 }
 
-// The pictures of frames 0 to count - 1 as one zip, made as they are.
-async function zip({ id, count }) {
-  const writer = new ZipWriter();
+// Hands the name and bytes of the picture of each frame, 0 to count - 1, to
+// `take`, in turn, saying how far it is every tenth of a second. False if
+// cancelled.
+async function eachFrame(id, count, take) {
   let told = performance.now();
   for (let frame = 0; frame < count; frame++) {
-    if (cancelled.delete(id)) return { cancelled: true };
+    if (cancelled.delete(id)) return false;
     const { name, bytes } = picture(frame);
-    await writer.add(name, bytes);
+    await take(name, bytes, frame);
     if (performance.now() - told > 100) {
       told = performance.now();
       postMessage({ id, progress: frame / count });
+      // What is awaited here settles without the worker taking its next
+      // message (a deflate stream's writes, a GIF's frames at once, as
+      // microtasks), so a Cancel would wait for the end: a turn of the event
+      // loop lets it in.
+      await new Promise((resolve) => setTimeout(resolve, 0));
     }
   }
+  return true;
+}
+
+// The pictures of frames 0 to count - 1 as one zip, made as they are.
+async function zip({ id, count }) {
+  const writer = new ZipWriter();
+  if (!(await eachFrame(id, count, (name, bytes) => writer.add(name, bytes)))) return { cancelled: true };
   return { blob: writer.finish() };
 }
 

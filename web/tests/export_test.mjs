@@ -15,7 +15,7 @@ import { join } from 'node:path';
 import zlib from 'node:zlib';
 import { describe, test } from 'node:test';
 import { memoryOf } from './browser.mjs';
-import { SAMPLE, cliPictures, downloaded, example, pageWithDownloads, session, useSession, waitForOutcome } from './page_session.mjs';
+import { SAMPLE, cliPictures, downloaded, example, pageWithDownloads, session, toolWorkerStops, useSession, waitForOutcome } from './page_session.mjs';
 
 const { PILLOW_PYTHON = 'python3', SCREENSHOT_DIR } = process.env;
 const MEMORY_BOUND = 300 * 2 ** 20;
@@ -242,17 +242,7 @@ test('the largest sprite sheet, cancelled and made again band by band within the
   await page.click('#cancel');
   await page.waitForFunction(() => document.getElementById('status').textContent === 'large_sheet.png was cancelled.');
   assert.equal(await page.$eval('#progress', (progress) => progress.hidden), true);
-  // The worker stops at its next picture (Firefox's driver reaches no
-  // worker).
-  if (process.env.BROWSER !== 'firefox') {
-    const [worker] = page.workers();
-    let tries = 0;
-    while (tries < 100 && (await worker.evaluate(() => cancelled.size > 0))) {
-      tries++;
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-    assert.ok(tries < 100, 'the sheet is still being made');
-  }
+  assert.ok(await toolWorkerStops(page), 'the sheet is still being made');
 
   await page.click('#download-sheet');
   let peak = 0;
