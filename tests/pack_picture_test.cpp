@@ -169,4 +169,50 @@ TEST(PackPicture, GivesTheLowestEntriesTheirBlockAndTheFirstStrayPixel) {
   }
 }
 
+// The key of the block of `indices`, `columns` wide, each index painted by
+// its own entry in a picture as spr2bmp writes it.
+BlockKey KeyOfBlock(const ColorIndex& index, const std::array<TColor, 256>& table,
+                    const std::vector<std::uint8_t>& indices, int columns) {
+  std::vector<TColor> colors;
+  for (const std::uint8_t entry : indices) colors.push_back(table[entry]);
+  const std::vector<std::uint8_t> pixels = Written(colors);
+  DecodedPicture picture;
+  picture.Width = columns;
+  picture.Height = static_cast<int>(indices.size()) / columns;
+  picture.Top = pixels.data();
+  picture.Stride = 4 * columns;
+  picture.AsWritten = true;
+  std::vector<std::uint8_t> room;
+  PackedFrame packed;
+  PackPicture(picture, index, false, room, packed);
+  EXPECT_EQ(packed.Block, indices);
+  return packed.Key;
+}
+
+// Blocks that differ in one byte, in the order of their words, or in their
+// shape alone have other keys: blocks are stored once by their keys.
+TEST(PackPicture, GivesBlocksThatDifferOtherKeys) {
+  const auto table = Table(false);
+  const ColorIndex index(table);
+  std::vector<std::uint8_t> block;
+  for (int k = 0; k < 75; ++k) block.push_back(static_cast<std::uint8_t>(1 + k % 70));
+  const BlockKey key = KeyOfBlock(index, table, block, 75);
+  EXPECT_EQ(KeyOfBlock(index, table, block, 75), key);
+
+  const auto changed = [&](auto change) {
+    std::vector<std::uint8_t> other = block;
+    change(other);
+    return other;
+  };
+  const std::vector<std::uint8_t> others[] = {
+      changed([](auto& b) { b.back() = 3; }),  // in the last, short word
+      changed([](auto& b) { b[40] = 3; }),  // in a word of the middle
+      changed([](auto& b) { std::swap_ranges(b.begin(), b.begin() + 8, b.begin() + 8); }),  // words 0 and 1
+      changed([](auto& b) { std::swap_ranges(b.begin(), b.begin() + 8, b.begin() + 32); }),  // words 0 and 4
+  };
+  for (const auto& other : others) EXPECT_NE(KeyOfBlock(index, table, other, 75), key);
+  EXPECT_NE(KeyOfBlock(index, table, block, 25), key);  // 25 x 3
+  EXPECT_NE(KeyOfBlock(index, table, block, 15), KeyOfBlock(index, table, block, 5));
+}
+
 }  // namespace

@@ -15,17 +15,40 @@ constexpr std::uint64_t Mix(std::uint64_t h) {
   return h ^ (h >> 33);
 }
 
+// Each hash in four lanes, word k in lane k % 4, so that the multiplies of
+// a word do not wait for those of the word before it; the lanes are mixed
+// into the hash in turn, so that no two of them can trade words unseen.
 BlockKey KeyOf(const FrameEntry& entry, const std::vector<std::uint8_t>& block) {
-  std::uint64_t first = 0x9E3779B97F4A7C15ull ^ (entry.Columns | entry.Rows << 8);
-  std::uint64_t second = 0xC2B2AE3D27D4EB4Full ^ block.size();
-  for (std::size_t at = 0; at < block.size(); at += 8) {
+  constexpr std::size_t Lanes = 4;
+  std::array<std::uint64_t, Lanes> first, second;
+  for (std::size_t lane = 0; lane < Lanes; ++lane) {
+    first[lane] = 0x9E3779B97F4A7C15ull ^ (entry.Columns | entry.Rows << 8) ^ lane << 16;
+    second[lane] = 0xC2B2AE3D27D4EB4Full ^ block.size() ^ lane << 56;
+  }
+  const auto take = [&](std::size_t lane, std::uint64_t word) {
+    first[lane] = (first[lane] ^ word) * 0x100000001B3ull;
+    first[lane] = first[lane] << 29 | first[lane] >> 35;
+    second[lane] = Mix(second[lane] + word);
+  };
+  std::size_t at = 0;
+  for (; at + 8 * Lanes <= block.size(); at += 8 * Lanes)
+    for (std::size_t lane = 0; lane < Lanes; ++lane) {
+      std::uint64_t word;
+      std::memcpy(&word, block.data() + at + 8 * lane, 8);
+      take(lane, word);
+    }
+  // The last words, the last one filled up with zeros.
+  for (std::size_t lane = 0; at < block.size(); at += 8, ++lane) {
     std::uint64_t word = 0;
     std::memcpy(&word, block.data() + at, std::min<std::size_t>(8, block.size() - at));
-    first = (first ^ word) * 0x100000001B3ull;
-    first = first << 29 | first >> 35;
-    second = Mix(second + word);
+    take(lane, word);
   }
-  return {Mix(first), second};
+  BlockKey key{0, 0};
+  for (std::size_t lane = 0; lane < Lanes; ++lane) {
+    key.First = Mix(key.First ^ first[lane]);
+    key.Second = Mix(key.Second + second[lane]);
+  }
+  return key;
 }
 
 }  // namespace
