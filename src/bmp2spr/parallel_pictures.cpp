@@ -18,14 +18,13 @@
 namespace {
 
 // A thread pays for itself from about this many pictures to read. Measured
-// on 15 cores: large pictures, whose colors are most of the work, go faster
-// up to 10 to 12 threads, and small ones stop going faster at about 8, as
-// the threads then wait for the folder and the page cache. Each thread
+// on 15 cores: small pictures stop going faster at about 8 to 10 threads,
+// as the threads then wait for the folder and the page cache. Each thread
 // holds about 1 MiB, so 12 would bring 65,535 frames of 255 x 255 close to
 // the 16 MiB that a run may take.
 constexpr std::size_t PicturesPerThread = 32;
 constexpr unsigned MostThreads = 10;
-// Large pictures are mapped 8 pixels at a time (AsWritten), so that their
+// The colors of large pictures are mapped 8 pixels at a time, so that their
 // threads get ahead of the calling thread, which writes their large blocks
 // out one after the other, and then wait for it: 1,500 pictures of
 // 255 x 255 took 10 to 20 % less time with 4 to 8 threads than with 10, on
