@@ -1,5 +1,6 @@
 // The threads that read and pack the pictures: one for each 32 pictures,
-// at most 10, never more than the processors of the affinity mask.
+// at most 10, 6 for pictures of more than 128 x 128, never more than the
+// processors of the affinity mask.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,17 @@ TEST(PackingThreads, AreOneForEach32PicturesUpTo10) {
     EXPECT_EQ(PackingThreads(c.Frames), std::min(c.Most, cores));
     const OnOneProcessor one;
     EXPECT_EQ(PackingThreads(c.Frames), 1u);
+  }
+}
+
+TEST(PackingThreads, AreAtMost6ForPicturesOfMoreThan128By128) {
+  const struct {
+    int Width, Height;
+    unsigned Most;
+  } cases[] = {{0, 0, 10}, {32, 32, 10}, {128, 128, 10}, {129, 128, 6}, {255, 255, 6}, {8192, 1, 10}, {16385, 1, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height));
+    EXPECT_EQ(MostPackingThreads(c.Width, c.Height), c.Most);
   }
 }
 

@@ -1,5 +1,11 @@
 #include "bmp2spr/color_index.h"
 
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr TColor Low24(TColor color) { return color & 0xFFFFFF; }
@@ -35,4 +41,63 @@ std::uint8_t ColorIndex::Nearest(TColor color) const {
     }
   }
   return nearest;
+}
+
+#if defined(__x86_64__)
+
+namespace {
+
+const bool HasAvx2 = [] {
+  __builtin_cpu_init();  // which may not have run yet, before main
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+
+}  // namespace
+
+__attribute__((target("avx2"))) std::uint32_t ColorIndex::FindEightAtOnce(const std::uint8_t* pixels,
+                                                                           std::uint8_t* indices) const {
+  const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
+  // Blue, green, red and the byte not read to red, green, blue and 0.
+  const __m256i toColor = _mm256_setr_epi8(2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1,  //
+                                           2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1);
+  const __m256i colors = _mm256_shuffle_epi8(words, toColor);
+  const __m256i slots =
+      _mm256_srli_epi32(_mm256_mullo_epi32(colors, _mm256_set1_epi32(static_cast<int>(SlotFactor))), 32 - SlotBits);
+  const __m256i entries = _mm256_i32gather_epi32(reinterpret_cast<const int*>(Slots.data()), slots, 4);
+  // Fuchsia is background, even where an entry paints it.
+  const __m256i fuchsia = _mm256_cmpeq_epi32(colors, _mm256_set1_epi32(clFuchsia));
+  const __m256i found = _mm256_andnot_si256(
+      _mm256_or_si256(fuchsia, _mm256_cmpeq_epi32(entries, _mm256_setzero_si256())),
+      _mm256_cmpeq_epi32(_mm256_and_si256(entries, _mm256_set1_epi32(0xFFFFFF)), colors));
+  // The entries found, each half's four in its low four bytes.
+  const __m256i topBytes = _mm256_setr_epi8(3, 7, 11, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  //
+                                            3, 7, 11, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m256i found8 = _mm256_shuffle_epi8(_mm256_and_si256(entries, found), topBytes);
+  const std::uint32_t low = static_cast<std::uint32_t>(_mm256_cvtsi256_si32(found8));
+  const std::uint32_t high = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(found8, 1)));
+  std::memcpy(indices, &low, 4);
+  std::memcpy(indices + 4, &high, 4);
+  return ~static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(found, fuchsia)))) & 0xFF;
+}
+
+#endif
+
+std::uint32_t ColorIndex::FindEight(const std::uint8_t* pixels, std::uint8_t* indices) const {
+#if defined(__x86_64__)
+  if (HasAvx2) return FindEightAtOnce(pixels, indices);
+#endif
+  std::uint32_t missed = 0;
+  for (int k = 0; k < 8; ++k) {
+    std::uint32_t word;
+    std::memcpy(&word, pixels + 4 * k, 4);
+    const TColor color = ToColor(word);
+    const std::uint32_t entry = Slots[SlotOf(color)];
+    indices[k] = 0;
+    if (color == clFuchsia) continue;
+    if (entry != 0 && Low24(entry) == color)
+      indices[k] = static_cast<std::uint8_t>(entry >> 24);
+    else
+      missed |= 1u << k;
+  }
+  return missed;
 }

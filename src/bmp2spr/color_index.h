@@ -28,11 +28,23 @@ class ColorIndex {
   // same distance; 0 if every entry paints fuchsia.
   std::uint8_t Nearest(TColor color) const;
 
+  // The entries of 8 pixels as spr2bmp writes them (blue, green, red and a
+  // byte not read, 32 bytes), as Find gives them, into `indices`, 0 for
+  // fuchsia, from one look at the table each: with AVX2, all 8 at once, as
+  // that look is most of what packing a large picture costs. Returns the
+  // mask (bit k for pixel k) of those that one look did not find, a color
+  // that no entry paints among them, whose index it leaves 0.
+  std::uint32_t FindEight(const std::uint8_t* pixels, std::uint8_t* indices) const;
+
  private:
   // Open addressing by the color: each slot holds a color with its entry
   // in the top byte, or 0 where it is free (no entry is 0).
   static constexpr int SlotBits = 12;
-  static std::size_t SlotOf(TColor color) { return (color * 0x9E3779B1u) >> (32 - SlotBits); }
+  static constexpr std::uint32_t SlotFactor = 0x9E3779B1u;
+  static std::size_t SlotOf(TColor color) { return (color * SlotFactor) >> (32 - SlotBits); }
+#if defined(__x86_64__)
+  std::uint32_t FindEightAtOnce(const std::uint8_t* pixels, std::uint8_t* indices) const;
+#endif
   std::array<std::uint32_t, 1 << SlotBits> Slots{};
   std::array<TColor, 256> Colors{};
 };

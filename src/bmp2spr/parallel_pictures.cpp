@@ -18,13 +18,19 @@
 namespace {
 
 // A thread pays for itself from about this many pictures to read. Measured
-// on 15 cores: large pictures, whose colors are most of the work, go faster
-// up to 10 to 12 threads, and small ones stop going faster at about 8, as
-// the threads then wait for the folder and the page cache. Each thread
+// on 15 cores: small pictures stop going faster at about 8 to 10 threads,
+// as the threads then wait for the folder and the page cache. Each thread
 // holds about 1 MiB, so 12 would bring 65,535 frames of 255 x 255 close to
 // the 16 MiB that a run may take.
 constexpr std::size_t PicturesPerThread = 32;
 constexpr unsigned MostThreads = 10;
+// The colors of large pictures are mapped 8 pixels at a time, so that their
+// threads get ahead of the calling thread, which writes their large blocks
+// out one after the other, and then wait for it: 1,500 pictures of
+// 255 x 255 took 10 to 20 % less time with 4 to 8 threads than with 10, on
+// a loaded machine, where 20,000 of 32 x 32 took 8 to 30 % more.
+constexpr std::int64_t LargePicture = 128 * 128;
+constexpr unsigned MostThreadsForLargePictures = 6;
 // Pictures packed ahead of their turn, for each thread: at least, and at
 // most. The calling thread takes half of them at a time and takes tens of
 // microseconds to wake, in which the threads pack as many small pictures:
@@ -47,6 +53,10 @@ unsigned PackingThreads(std::size_t frames) {
   // Those that the process may run on, as for spr2bmp's threads.
   const unsigned cores = os::UsableProcessors();
   return static_cast<unsigned>(std::min<std::size_t>({frames / PicturesPerThread, cores, MostThreads}));
+}
+
+unsigned MostPackingThreads(int width, int height) {
+  return static_cast<std::int64_t>(width) * height > LargePicture ? MostThreadsForLargePictures : MostThreads;
 }
 
 namespace {
@@ -196,16 +206,18 @@ struct Helpers {
 
 void PackPicturesInOrder(const std::string& spriteName, std::size_t frames, const ColorIndex& colors, bool nearest,
                          TakeFrame take, void* context) {
-  const unsigned threads = PackingThreads(frames);
+  unsigned threads = PackingThreads(frames);
   PackedFrame packed;
   std::size_t frame = 0;
   if (threads > 1) {
-    // Frame 0 first, on this thread alone: its size tells how many packed
-    // pictures the ring can hold, and a failure of it starts no thread.
+    // Frame 0 first, on this thread alone: its size tells how many threads
+    // the pictures are worth and how many packed pictures the ring can
+    // hold, and a failure of it starts no thread.
     {
       Packer first{spriteName, colors, nearest, {}, {}, {}};
       first.Pack(0, packed);
     }
+    threads = std::min(threads, MostPackingThreads(packed.Width, packed.Height));
     const std::size_t slots = RingSlots(threads, packed);
     const int width = packed.Width, height = packed.Height;
     take(context, 0, packed);

@@ -12,6 +12,8 @@ using TakeFrame = void (*)(void* context, std::size_t frame, PackedFrame& packed
 // The number of threads that read and pack the pictures of `frames`
 // frames, the calling one included.
 unsigned PackingThreads(std::size_t frames);
+// At most how many of those for pictures of frame 0's size.
+unsigned MostPackingThreads(int width, int height);
 
 // Reads and packs the pictures of frames 0 to frames - 1 of the sprite file,
 // with as many threads as the work is worth, and hands each to `take` in

@@ -1,0 +1,218 @@
+// A picture's colors back to indices: the lowest entry that paints each,
+// whether the pixels are looked up one at a time or 8 at once, and the
+// smallest block, the first stray pixel and the count of nearest colors
+// that follow from them.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bmp2spr/color_index.h"
+#include "bmp2spr/frame_block.h"
+#include "bmp2spr/read_picture.h"
+#include "support/pack_fixtures.h"
+
+namespace {
+
+// Entries spread over the cube, fuchsia among them, one color twice; black
+// only if asked, as an entry of black looks like a free slot of the table.
+std::array<TColor, 256> Table(bool black) {
+  std::array<TColor, 256> colors{};
+  for (std::uint32_t k = 0; k < 256; ++k) colors[k] = (k * 0x2F1B37u + 0x10305) & 0xFCFCFC;
+  colors[200] = colors[100];
+  colors[77] = clFuchsia;
+  colors[0] = 0x0C1830;  // painted by no entry 1-255: entry 0 is never found
+  if (black) colors[150] = 0;
+  return colors;
+}
+
+// The lowest entry 1-255 that paints `color`, 0 for none, by looking at
+// every entry.
+std::uint8_t LowestEntry(const std::array<TColor, 256>& table, TColor color) {
+  for (int k = 1; k < 256; ++k)
+    if (table[k] == color) return static_cast<std::uint8_t>(k);
+  return 0;
+}
+
+// Colors of every kind that a picture may hold, as 0x00BBGGRR: each entry's
+// color, fuchsia, black, entry 0's color, and colors one bit off an entry's.
+std::vector<TColor> Colors(const std::array<TColor, 256>& table) {
+  std::vector<TColor> colors(table.begin(), table.end());
+  colors.push_back(clFuchsia);
+  colors.push_back(0);
+  for (const int k : {1, 5, 100, 255}) colors.push_back(table[k] ^ 0x000100);
+  return colors;
+}
+
+// Pixels as spr2bmp writes them, blue, green, red and a byte not read, the
+// fourth byte set so that it shows if it were taken for a color.
+std::vector<std::uint8_t> Written(const std::vector<TColor>& colors) {
+  std::vector<std::uint8_t> pixels;
+  for (const TColor color : colors)
+    for (const int shift : {16, 8, 0, 24}) pixels.push_back(static_cast<std::uint8_t>((color | 0x5A000000) >> shift));
+  return pixels;
+}
+
+TEST(ColorIndex, FindsTheLowestEntryOfEachColorOneOrEightAtATime) {
+  for (const bool black : {false, true}) {
+    SCOPED_TRACE(black ? "with black" : "without black");
+    const auto table = Table(black);
+    const ColorIndex index(table);
+    std::vector<TColor> colors = Colors(table);
+    for (const TColor color : colors)
+      EXPECT_EQ(index.Find(color), LowestEntry(table, color)) << std::hex << color;
+    // Each color in each of the 8 places.
+    while (colors.size() % 8 != 0) colors.push_back(table[3]);
+    std::size_t missed = 0;
+    for (int turn = 0; turn < 8; ++turn, std::rotate(colors.begin(), colors.begin() + 1, colors.end())) {
+      const std::vector<std::uint8_t> pixels = Written(colors);
+      for (std::size_t at = 0; at < colors.size(); at += 8) {
+        std::uint8_t found[8];
+        const std::uint32_t notFound = index.FindEight(&pixels[4 * at], found);
+        EXPECT_EQ(notFound >> 8, 0u);
+        for (int k = 0; k < 8; ++k) {
+          const TColor color = colors[at + k];
+          SCOPED_TRACE(std::to_string(k) + ": " + std::to_string(color));
+          const std::uint8_t lowest = color == clFuchsia ? 0 : LowestEntry(table, color);
+          if (notFound >> k & 1) {
+            EXPECT_EQ(found[k], 0);
+            EXPECT_NE(color, clFuchsia);
+            missed += lowest != 0;
+          } else {
+            EXPECT_EQ(found[k], lowest);
+            EXPECT_TRUE(lowest != 0 || color == clFuchsia);
+          }
+        }
+      }
+    }
+    // A color sharing its first slot with another is the only one that takes
+    // more than one look: few of 256 entries in 4,096 slots.
+    EXPECT_LT(missed, colors.size());
+  }
+}
+
+// A picture of the colors above, in spr2bmp's own form (read as it lies)
+// and with alpha, with fuchsia and background (alpha 0) around, in widths
+// that end inside and at the end of 8 pixels.
+TEST(PackPicture, GivesTheLowestEntriesTheirBlockAndTheFirstStrayPixel) {
+  const auto table = Table(false);
+  const ColorIndex index(table);
+  const std::vector<TColor> colors = Colors(table);
+  for (const int width : {1, 7, 8, 9, 16, 23, 255}) {
+    for (const bool nearest : {false, true}) {
+      for (const BmpFormat format : {BmpFormat::Rgb32, BmpFormat::Rgba32}) {
+        SCOPED_TRACE(std::string(FormatName(format)) + ", " + std::to_string(width) + " wide" +
+                     (nearest ? ", nearest" : ""));
+        const int height = 6;
+        Image image{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
+        for (int y = 0; y < height; ++y)
+          for (int x = 0; x < width; ++x) {
+            const TColor color = colors[(x * 7 + y * 13) % colors.size()];
+            const bool edge = y == 0 || y == height - 1 || x == 0 || x == width - 1;
+            const bool seeThrough = format == BmpFormat::Rgba32 && (x + y) % 5 == 0;
+            const TColor shown = edge ? clFuchsia : color;
+            image.At(x, y) = (seeThrough ? 0 : 0xFF000000) | (shown & 0xFF) << 16 | (shown & 0xFF00) | shown >> 16;
+          }
+        const Bytes file = BmpFile(image, format);
+        DecodedPicture picture;
+        DecodePicture(file, "hero_0.bmp", picture);
+        ASSERT_EQ(picture.AsWritten, format == BmpFormat::Rgb32);
+
+        // What each pixel is: its entry, 0 for background, and the first stray.
+        std::vector<std::uint8_t> expected(static_cast<std::size_t>(width) * height);
+        std::optional<StrayPixel> stray;
+        std::size_t given = 0;
+        int left = width, top = height, right = -1, bottom = -1;
+        for (int y = 0; y < height; ++y)
+          for (int x = 0; x < width; ++x) {
+            const std::uint32_t pixel = image.At(x, y);
+            const TColor color = (pixel & 0xFF) << 16 | (pixel & 0xFF00) | (pixel >> 16 & 0xFF);
+            if (pixel >> 24 == 0 || color == clFuchsia) continue;
+            std::uint8_t entry = LowestEntry(table, color);
+            if (entry == 0 && nearest && (entry = index.Nearest(color)) != 0) ++given;
+            if (entry == 0 && !stray) stray = StrayPixel{x, y, color};
+            if (entry == 0) continue;
+            expected[static_cast<std::size_t>(y) * width + x] = entry;
+            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = y;
+          }
+        std::vector<std::uint8_t> block;
+        for (int y = top; y <= bottom; ++y)
+          block.insert(block.end(), expected.begin() + y * width + left, expected.begin() + y * width + right + 1);
+
+        std::vector<std::uint8_t> indices(3, 0xEE);  // left over from a picture before
+        PackedFrame packed;
+        PackPicture(picture, index, nearest, indices, packed);
+        EXPECT_EQ(packed.Width, width);
+        EXPECT_EQ(packed.Height, height);
+        if (right < 0) {
+          EXPECT_EQ(packed.Entry.Columns, 0);
+        } else {
+          EXPECT_EQ(packed.Entry.Left, left);
+          EXPECT_EQ(packed.Entry.Top, top);
+          EXPECT_EQ(packed.Entry.Columns, right - left + 1);
+          EXPECT_EQ(packed.Entry.Rows, bottom - top + 1);
+        }
+        EXPECT_EQ(packed.Block, block);
+        EXPECT_EQ(packed.Nearest, given);
+        ASSERT_EQ(packed.Stray.has_value(), stray.has_value());
+        if (stray) {
+          EXPECT_EQ(packed.Stray->X, stray->X);
+          EXPECT_EQ(packed.Stray->Y, stray->Y);
+          EXPECT_EQ(packed.Stray->Color, stray->Color);
+        }
+      }
+    }
+  }
+}
+
+// The key of the block of `indices`, `columns` wide, each index painted by
+// its own entry in a picture as spr2bmp writes it.
+BlockKey KeyOfBlock(const ColorIndex& index, const std::array<TColor, 256>& table,
+                    const std::vector<std::uint8_t>& indices, int columns) {
+  std::vector<TColor> colors;
+  for (const std::uint8_t entry : indices) colors.push_back(table[entry]);
+  const std::vector<std::uint8_t> pixels = Written(colors);
+  DecodedPicture picture;
+  picture.Width = columns;
+  picture.Height = static_cast<int>(indices.size()) / columns;
+  picture.Top = pixels.data();
+  picture.Stride = 4 * columns;
+  picture.AsWritten = true;
+  std::vector<std::uint8_t> room;
+  PackedFrame packed;
+  PackPicture(picture, index, false, room, packed);
+  EXPECT_EQ(packed.Block, indices);
+  return packed.Key;
+}
+
+// Blocks that differ in one byte, in the order of their words, or in their
+// shape alone have other keys: blocks are stored once by their keys.
+TEST(PackPicture, GivesBlocksThatDifferOtherKeys) {
+  const auto table = Table(false);
+  const ColorIndex index(table);
+  std::vector<std::uint8_t> block;
+  for (int k = 0; k < 75; ++k) block.push_back(static_cast<std::uint8_t>(1 + k % 70));
+  const BlockKey key = KeyOfBlock(index, table, block, 75);
+  EXPECT_EQ(KeyOfBlock(index, table, block, 75), key);
+
+  const auto changed = [&](auto change) {
+    std::vector<std::uint8_t> other = block;
+    change(other);
+    return other;
+  };
+  const std::vector<std::uint8_t> others[] = {
+      changed([](auto& b) { b.back() = 3; }),  // in the last, short word
+      changed([](auto& b) { b[40] = 3; }),  // in a word of the middle
+      changed([](auto& b) { std::swap_ranges(b.begin(), b.begin() + 8, b.begin() + 8); }),  // words 0 and 1
+      changed([](auto& b) { std::swap_ranges(b.begin(), b.begin() + 8, b.begin() + 32); }),  // words 0 and 4
+  };
+  for (const auto& other : others) EXPECT_NE(KeyOfBlock(index, table, other, 75), key);
+  EXPECT_NE(KeyOfBlock(index, table, block, 25), key);  // 25 x 3
+  EXPECT_NE(KeyOfBlock(index, table, block, 15), KeyOfBlock(index, table, block, 5));
+}
+
+}  // namespace
