@@ -10,7 +10,8 @@
 using TakeFrame = void (*)(void* context, std::size_t frame, PackedFrame& packed);
 
 // The number of threads that read and pack the pictures of `frames`
-// frames, the calling one included.
+// frames: 1 for the calling thread alone, or more, which are all started
+// beside it (the calling thread then writes what they pack).
 unsigned PackingThreads(std::size_t frames);
 // At most how many of those for pictures of frame 0's size.
 unsigned MostPackingThreads(int width, int height);
