@@ -6,45 +6,14 @@
 
 import { offer } from './offer.js';
 import { placeFiles } from './roles.js';
+import { WorkerRequests } from './worker_requests.js';
 
 const $ = (id) => document.getElementById(id);
 const ROLE_WORDS = { low: 'low palette', high: 'high palette' };
 
 const chosen = { pictures: [], low: null, high: null };
-let worker = null;
-let requests = 0;
-const waiting = new Map(); // id -> {resolve, reject}
-
-function startWorker() {
-  worker = new Worker('pack_worker.js');
-  worker.onmessage = ({ data }) => {
-    const request = waiting.get(data.id);
-    if (!request) return;
-    waiting.delete(data.id);
-    if (data.error) request.reject(new Error(data.error));
-    else request.resolve(data);
-  };
-  worker.onerror = (event) => {
-    event.preventDefault();
-    for (const request of waiting.values()) request.reject(new Error(event.message || 'the tool stopped'));
-    waiting.clear();
-  };
-}
-
-function ask(request) {
-  const id = ++requests;
-  const answer = new Promise((resolve, reject) => waiting.set(id, { resolve, reject }));
-  worker.postMessage({ id, ...request });
-  return answer;
-}
-
-// Ends a pack: its request is refused, and a new worker takes its place.
-function restartWorker() {
-  worker.terminate();
-  for (const request of waiting.values()) request.reject(new Error('cancelled'));
-  waiting.clear();
-  startWorker();
-}
+// Started as the page loads, so that its module is ready by the first pack.
+const packer = new WorkerRequests('pack_worker.js');
 
 const PICTURE = /^(.*)_(0|[1-9][0-9]*)\.bmp$/i;
 
@@ -175,11 +144,11 @@ async function pack() {
   const pictures = chosen.pictures;
   let result;
   try {
-    result = await ask({ kind: 'pack', pictures, low: chosen.low, high: chosen.high, name, nearest: $('pack-nearest').checked });
+    result = await packer.ask({ kind: 'pack', pictures, low: chosen.low, high: chosen.high, name, nearest: $('pack-nearest').checked });
   } catch (error) {
     if (ticket !== packing) return;
     result = { refused: `The tool stopped in the page (${error.message}).` };
-    restartWorker();
+    packer.restart();
   } finally {
     clearTimeout(timer);
     if (ticket === packing) $('pack-progress').hidden = true;
@@ -225,7 +194,7 @@ for (const role of ['low', 'high'])
 $('pack-start').addEventListener('click', pack);
 $('pack-cancel').addEventListener('click', () => {
   packing++;
-  restartWorker();
+  packer.restart();
   $('pack-progress').hidden = true;
   say('Packing was cancelled.');
   document.body.dataset.pack = 'cancelled';
@@ -235,5 +204,3 @@ $('pack-cancel').addEventListener('click', () => {
 $('pack').addEventListener('drop', (event) => {
   if (event.dataTransfer.files.length) takeFiles([...event.dataTransfer.files]);
 });
-
-startWorker();

@@ -17,7 +17,7 @@
 // low, high: File or null, name, nearest}; each gets one answer {id, ...},
 // or {id, error}.
 
-importScripts('bmp2spr.js', 'file_parts.js', 'zip_reader.js', 'refused_reads.js');
+importScripts('bmp2spr.js', 'file_parts.js', 'zip_reader.js', 'tool_files.js');
 
 // The module's name in the report, as the executable's on the command line.
 const PROGRAM = 'bmp2spr.wasm';
@@ -87,17 +87,6 @@ async function sameFile(a, b) {
   }
 }
 
-function removeFolder(folder) {
-  const FS = tool.FS;
-  for (const name of FS.readdir(folder)) {
-    if (name === '.' || name === '..') continue;
-    const path = `${folder}/${name}`;
-    if (FS.isDir(FS.lstat(path).mode)) removeFolder(path);
-    else FS.unlink(path);
-  }
-  FS.rmdir(folder);
-}
-
 // Returns {refused} for what the page refuses before the tool runs, or
 // {code, report, stderr, taken, paletteNames, sprite, pictures}: the
 // tool's exit code, its report, what it wrote on standard error, what was
@@ -141,7 +130,7 @@ async function pack({ pictures: files, low, high, name, nearest }) {
     return { code, report: text(output.stdout), stderr: text(output.stderr), taken, paletteNames, sprite, pictures: code === 0 ? null : pictures };
   } finally {
     FS.chdir('/');
-    removeFolder(folder);
+    removeFolder(tool.FS, folder);
     FS.unmount(given);
     FS.rmdir(given);
   }

@@ -12,7 +12,7 @@ import { drawOnion, frameBefore } from './onion.js';
 import { keepForOffline } from './offline.js';
 import { PaletteView } from './palette_view.js';
 import { placeFiles, RULE } from './roles.js';
-import { frameIndices, framePicture, openFiles, paintedColors, restartTool, startTool, zipPictures } from './tool.js';
+import { frameIndices, framePicture, openFiles, paintedColors, restartTool, startTool } from './tool.js';
 
 const $ = (id) => document.getElementById(id);
 const ROLES = ['sprite', 'low', 'high'];
@@ -25,7 +25,6 @@ const openedBefore = new WeakSet(); // the File objects given to an open already
 let opened = null; // the files last opened: {frames, width, height, background, stem}
 let current = 0;
 let player = null;
-let zipping = null; // the zip being made: {cancel}
 
 const grid = new FrameGrid($('grid'), $('grid-space'), (frame) => showFrame(frame), framePicture);
 const palette = new PaletteView($('low-colors'), $('high-colors'));
@@ -104,16 +103,10 @@ function progress(words, onCancel) {
   };
 }
 
-function stopZipping() {
-  zipping?.cancel();
-  zipping = null;
-}
-
 let opening = 0; // the number of the last open asked for
 
 async function open() {
   stopPlaying();
-  stopZipping();
   stopExports();
   const ticket = ++opening;
   setState('opening');
@@ -327,34 +320,7 @@ $('download-one').addEventListener('click', async () => {
   const { name, bytes } = await framePicture(current);
   offer(name, new Blob([bytes], { type: 'image/bmp' }));
 });
-$('download-all').addEventListener('click', async () => {
-  stopZipping();
-  stopExports();
-  const { stem, frames } = opened;
-  const count = frames.length;
-  const job = zipPictures(count, (part) => shown.say(`Making ${stem}.zip: ${Math.floor(100 * part)} % of ${count} pictures…`));
-  zipping = job;
-  const shown = progress(`Making ${stem}.zip…`, () => {
-    stopZipping();
-    shown.done();
-    $('status').textContent = `${stem}.zip was cancelled.`;
-  });
-  $('status').textContent = `Making ${stem}.zip…`;
-  let made;
-  try {
-    made = await job.answer;
-  } catch (error) {
-    made = { error };
-  }
-  shown.done();
-  if (zipping !== job) return;
-  zipping = null;
-  if (made.blob) {
-    offer(`${stem}.zip`, made.blob);
-    $('status').textContent = `${stem}.zip: ${count} picture${count === 1 ? '' : 's'}, ${made.blob.size} bytes.`;
-  } else if (made.error) $('status').textContent = `${stem}.zip could not be made (${made.error.message}).`;
-});
-setUpExports({ opened: () => opened, current: () => current, speed, progress, offer, stopOthers: stopZipping });
+setUpExports({ opened: () => opened, current: () => current, speed, progress, offer });
 // Keys on the grid and its cells: the arrows step, Home and End go to the
 // first and the last frame, Space plays and pauses.
 $('grid').addEventListener('keydown', (event) => {

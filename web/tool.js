@@ -2,45 +2,17 @@
 // each request is a promise of its answer. Stopping the worker is the one
 // way to end an open that takes too long; a new one takes its place.
 
-let worker = null;
-let requests = 0;
-const waiting = new Map(); // id -> {resolve, reject, onProgress}
+import { WorkerRequests } from './worker_requests.js';
 
-function startWorker() {
-  worker = new Worker('tool_worker.js');
-  worker.onmessage = ({ data }) => {
-    const request = waiting.get(data.id);
-    if (!request) return;
-    if ('progress' in data) return request.onProgress?.(data.progress);
-    waiting.delete(data.id);
-    if (data.error) request.reject(new Error(data.error));
-    else request.resolve(data);
-  };
-  worker.onerror = (event) => {
-    event.preventDefault();
-    for (const request of waiting.values()) request.reject(new Error(event.message || 'the tool stopped'));
-    waiting.clear();
-  };
-  // Every request waits for the module to load; this one only for that.
-  return ask({ kind: 'ready' });
-}
+let tool = null;
 
+// Every request waits for the module to load; this one only for that.
 export function startTool() {
-  return startWorker();
+  tool = new WorkerRequests('tool_worker.js');
+  return tool.ask({ kind: 'ready' });
 }
 
-// Sends a request; returns {id, answer}: the promise of the answer, and the
-// id by which it is cancelled.
-function send(request, onProgress) {
-  const id = ++requests;
-  const answer = new Promise((resolve, reject) => waiting.set(id, { resolve, reject, onProgress }));
-  worker.postMessage({ id, ...request });
-  return { id, answer };
-}
-
-function ask(request) {
-  return send(request).answer;
-}
+const ask = (request) => tool.ask(request);
 
 // Opens the three files as the run does before its first picture. files:
 // {sprite, low, high}, each {name, file, again} or null, `again` for a File
@@ -66,31 +38,22 @@ export function frameIndices(frame) {
   return ask({ kind: 'indices', frame });
 }
 
-// The zip of the first `count` pictures; {answer, cancel}. The answer is
-// {blob} or {cancelled}.
-export function zipPictures(count, onProgress) {
-  const { id, answer } = send({ kind: 'zip', count }, onProgress);
-  return { answer, cancel: () => worker.postMessage({ kind: 'cancel', id }) };
-}
-
 // The PNG of a frame's picture of width x height: {name, blob}.
 export function framePng(frame, width, height) {
   return ask({ kind: 'png', frame, width, height });
 }
 
-// An export of the first `count` pictures, each of width x height
-// (export_jobs.js): `kind` 'gif', 'apng' or 'sheet', `options` what it
-// takes besides; {answer, cancel}, as of the zip.
+// The zip or an export of the first `count` pictures, each of width x
+// height (export_jobs.js): `kind` 'zip', 'gif', 'apng' or 'sheet',
+// `options` what it takes besides; {answer, cancel}. The answer is {blob}
+// (and for a sheet {json, layout}) or {cancelled}.
 export function exportPictures(kind, options, onProgress) {
-  const { id, answer } = send({ kind, ...options }, onProgress);
-  return { answer, cancel: () => worker.postMessage({ kind: 'cancel', id }) };
+  return tool.job({ kind, ...options }, onProgress);
 }
 
 // Ends whatever the worker is doing: every request waiting is refused, and
 // a new worker is started, with no files open.
 export function restartTool() {
-  worker.terminate();
-  for (const request of waiting.values()) request.reject(new Error('cancelled'));
-  waiting.clear();
-  return startWorker();
+  tool.restart();
+  return tool.ask({ kind: 'ready' });
 }

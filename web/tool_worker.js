@@ -17,7 +17,7 @@
 // error}; a zip, and an export of every frame (export_jobs.js), also
 // sends {id, progress} as it goes.
 
-importScripts('spr2bmp.js', 'file_parts.js', 'zip.js', 'png.js', 'gif.js', 'sheet.js', 'export_jobs.js', 'refused_reads.js');
+importScripts('spr2bmp.js', 'file_parts.js', 'zip.js', 'png.js', 'gif.js', 'sheet.js', 'export_jobs.js', 'tool_files.js');
 
 // The module's name in the report, as the executable's on the command line.
 const PROGRAM = 'spr2bmp.wasm';
@@ -57,17 +57,6 @@ async function readable(file) {
   } catch {
     return false;
   }
-}
-
-function removeFolder(folder) {
-  const FS = tool.FS;
-  for (const name of FS.readdir(folder)) {
-    if (name === '.' || name === '..') continue;
-    const path = `${folder}/${name}`;
-    if (FS.isDir(FS.lstat(path).mode)) removeFolder(path);
-    else FS.unlink(path);
-  }
-  FS.rmdir(folder);
 }
 
 const sameBytes = (a, b) => a.length === b.length && a.every((byte, k) => byte === b[k]);
@@ -148,7 +137,7 @@ async function open({ files }) {
 function close({ folder, given }) {
   const FS = tool.FS;
   FS.chdir('/');
-  removeFolder(folder);
+  removeFolder(tool.FS, folder);
   if (given) {
     FS.unmount(given);
     FS.rmdir(given);
