@@ -4,14 +4,17 @@
 // pictures in turn looks at each picture's name, refusing anything but a
 // regular file, opens it, reads it whole with one read and closes it; then
 // it writes SIZE bytes, the size of the sprite file that bmp2spr makes of
-// them, into a new file beside SPRITE and renames it over SPRITE. It prints
-// the seconds that all of this took. It decodes nothing and packs nothing.
+// them, into a new file beside SPRITE, a megabyte at a time as a packer
+// that writes as it goes does, and renames it over SPRITE. It prints the
+// seconds that all of this took; the benchmark times it as a whole process,
+// as it times bmp2spr. It decodes nothing and packs nothing.
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -34,7 +37,7 @@ int main(int argc, char** argv) {
   const auto slash = stem.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : stem.substr(0, slash + 1);
   const std::string_view prefix = std::string_view(stem).substr(slash == std::string::npos ? 0 : slash + 1);
-  const std::vector<char> sprite(size, 1);
+  const std::vector<char> block(1 << 20, 1);
   const std::string temporary = name + ".new";
   bool failed = false;
 
@@ -77,8 +80,13 @@ int main(int argc, char** argv) {
   for (std::thread& other : others) other.join();
 
   const int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (out < 0 || write(out, sprite.data(), size) != static_cast<ssize_t>(size) || close(out) != 0 ||
-      rename(temporary.c_str(), name.c_str()) != 0) {
+  bool written = out >= 0;
+  for (std::size_t at = 0; written && at < size; at += block.size()) {
+    const std::size_t part = std::min(block.size(), size - at);
+    written = write(out, block.data(), part) == static_cast<ssize_t>(part);
+  }
+  const bool closed = out >= 0 && close(out) == 0;
+  if (!written || !closed || rename(temporary.c_str(), name.c_str()) != 0) {
     std::perror(temporary.c_str());
     unlink(temporary.c_str());
     failed = true;

@@ -17,7 +17,8 @@ each of FLOOR_THREADS threads) and writes one file of the sprite file's size;
 the sound one (with 1 and each of SOUND_FLOOR_THREADS threads) also lists
 the folder, looks at each picture's name before opening it, and writes the
 file under a new name that it renames over the sprite file, as a packer that
-never opens a pipe and never leaves a half-written sprite file must. They
+never opens a pipe and never leaves a half-written sprite file must; it is
+timed as a whole process, as bmp2spr is. They
 first check that spr2bmp gives the same pictures of the sprite file that
 bmp2spr made."""
 
@@ -144,10 +145,11 @@ def measure_pack(name, args, timed):
 
     def sound_floor(threads):
         """Runs the sound floor, which replaces the sprite file as bmp2spr
-        does; returns its time and peak memory."""
-        _, memory, output = run(args.peak_rss, [args.pack_sound_floor, sprite.name, str(packed), str(threads)],
-                                pack_dir)
-        return float(output), memory
+        does; returns its time, as a whole process as bmp2spr's is, and its
+        peak memory."""
+        wall, memory, _ = run(args.peak_rss, [args.pack_sound_floor, sprite.name, str(packed), str(threads)],
+                              pack_dir)
+        return wall, memory
 
     if not timed:
         for threads in [1] + SOUND_FLOOR_THREADS:
