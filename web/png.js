@@ -1,9 +1,9 @@
-// PNG pictures of 8-bit RGBA, as the W3C's PNG specification lays them out,
-// and their animated form (APNG: an acTL chunk, and each frame after the
-// first in fdAT chunks, each under its fcTL). Every row goes unfiltered
-// (filter 0): the pictures are flat areas of few colors, which deflate
-// packs well as they are. A classic script, as the worker loads it, after
-// file_parts.js.
+// PNG pictures of 8-bit RGBA (the signature, then IHDR, IDAT and IEND
+// chunks, each with its length and CRC-32), and their animated form (APNG:
+// an acTL chunk, and each frame after the first in fdAT chunks, each under
+// its fcTL). Every row goes unfiltered (filter 0): the pictures are flat
+// areas of few colors, which deflate packs well as they are. A classic
+// script, as the worker loads it, after file_parts.js.
 
 const PNG_SIGNATURE = Uint8Array.of(0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a);
 // The largest width, height and chunk length that PNG allows.

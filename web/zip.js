@@ -1,9 +1,9 @@
 // A zip archive written entry by entry as the pictures are made, each
 // entry compressed with the browser's own deflate where that makes it
 // smaller and stored as it is otherwise, so that each one comes out byte for
-// byte; the layout is that of PKWARE's APPNOTE, with its 64-bit extension
-// where an archive holds 65,535 entries or more, or 4 GiB. A classic script,
-// as the worker loads it, after file_parts.js.
+// byte; in the zip format's layout, with its 64-bit extension where an
+// archive holds 65,535 entries or more, or 4 GiB. A classic script, as the
+// worker loads it, after file_parts.js.
 
 const MAX16 = 0xffff;
 const MAX32 = 0xffffffff;
