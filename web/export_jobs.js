@@ -5,40 +5,8 @@
 // of all the frames, at the speed set, played over and over; and the
 // sprite sheet with its JSON. Those of every frame are written as their
 // pictures come, with progress, and stop when cancelled. A classic script,
-// as the worker loads it, after png.js, gif.js and sheet.js.
-
-// The RGBA of a picture of the tool's (32 bits a pixel, rows from the
-// bottom up, each pixel blue, green, red, 0), checked to be one of
-// width x height; the background's color (0x00BBGGRR, which no palette
-// color can be) is left as it is with alpha 0, every other pixel opaque.
-function rgbaOf(bmp, width, height, background) {
-  const view = new DataView(bmp.buffer, bmp.byteOffset, bmp.byteLength);
-  const pixelsAt = bmp.length >= 54 ? view.getUint32(10, true) : 0;
-  if (
-    bmp.length < 54 ||
-    view.getUint16(0) !== 0x424d || // "BM"
-    view.getInt32(18, true) !== width ||
-    view.getInt32(22, true) !== height ||
-    view.getUint16(28, true) !== 32 ||
-    pixelsAt + 4 * width * height > bmp.length
-  )
-    throw new Error(`the tool's picture is not the one of ${width} × ${height} pixels it writes`);
-  const rgba = new Uint8Array(4 * width * height);
-  for (let y = 0; y < height; y++) {
-    let from = pixelsAt + 4 * width * (height - 1 - y);
-    let to = 4 * width * y;
-    for (let x = 0; x < width; x++, from += 4, to += 4) {
-      const red = bmp[from + 2];
-      const green = bmp[from + 1];
-      const blue = bmp[from];
-      rgba[to] = red;
-      rgba[to + 1] = green;
-      rgba[to + 2] = blue;
-      rgba[to + 3] = (red | (green << 8) | (blue << 16)) === background ? 0 : 255;
-    }
-  }
-  return rgba;
-}
+// as the worker loads it, after picture_pixels.js, png.js, gif.js and
+// sheet.js.
 
 // The frames' size as the page gives it, refused where a picture of it
 // has no pixels: the tool writes an empty file for a canvas of no width or
@@ -56,7 +24,7 @@ const toolBackground = () => tool.ccall('Background', 'number', [], []);
 function eachPicture(id, count, width, height, take) {
   const clear = toolBackground();
   return eachFrame(id, count, (name, bytes, frame) =>
-    take(name.replace(/\.bmp$/, '.png'), rgbaOf(bytes, width, height, clear), frame),
+    take(name.replace(/\.bmp$/, '.png'), picturePixels(bytes, width, height, clear), frame),
   );
 }
 
@@ -71,7 +39,7 @@ const apngHundredFrames = (speed) => Math.round(100 * speed);
 async function pngOfFrame({ frame, width, height }) {
   checkSize(1, width, height);
   const { name, bytes } = picture(frame);
-  return { name: name.replace(/\.bmp$/, '.png'), blob: await pngFile(rgbaOf(bytes, width, height, toolBackground()), width, height) };
+  return { name: name.replace(/\.bmp$/, '.png'), blob: await pngFile(picturePixels(bytes, width, height, toolBackground()), width, height) };
 }
 
 async function gifOfFrames({ id, count, width, height, speed }) {
