@@ -17,7 +17,7 @@
 // low, high: File or null, name, nearest}; each gets one answer {id, ...},
 // or {id, error}.
 
-importScripts('bmp2spr.js', 'file_parts.js', 'zip_reader.js', 'tool_files.js');
+importScripts('bmp2spr.js', 'file_parts.js', 'zip_layout.js', 'zip_reader.js', 'tool_files.js');
 
 // The module's name in the report, as the executable's on the command line.
 const PROGRAM = 'bmp2spr.wasm';

@@ -3,15 +3,7 @@
 // smaller and stored as it is otherwise, so that each one comes out byte for
 // byte; in the zip format's layout, with its 64-bit extension where an
 // archive holds 65,535 entries or more, or 4 GiB. A classic script, as the
-// worker loads it, after file_parts.js.
-
-const MAX16 = 0xffff;
-const MAX32 = 0xffffffff;
-
-function setUint64(view, at, value) {
-  view.setUint32(at, value % 2 ** 32, true);
-  view.setUint32(at + 4, Math.floor(value / 2 ** 32), true);
-}
+// worker loads it, after file_parts.js and zip_layout.js.
 
 class ZipWriter {
   constructor(date = new Date()) {
@@ -39,8 +31,8 @@ class ZipWriter {
     const needed = method ? 20 : 10;
     // Bit 11: the name is UTF-8.
     const flags = name.some((byte) => byte >= 0x80) ? 0x800 : 0;
-    const local = new DataView(new ArrayBuffer(30));
-    local.setUint32(0, 0x04034b50, true); // local file header signature
+    const local = new DataView(new ArrayBuffer(ZIP_LOCAL.size));
+    local.setUint32(0, ZIP_LOCAL.signature, true);
     local.setUint16(4, needed, true); // version needed to extract
     local.setUint16(6, flags, true);
     local.setUint16(8, method, true);
@@ -55,8 +47,8 @@ class ZipWriter {
     // An entry is one picture, never 4 GiB; only where it starts may need
     // the 64-bit extension.
     const far = this.offset >= MAX32;
-    const entry = new DataView(new ArrayBuffer(46 + (far ? 12 : 0)));
-    entry.setUint32(0, 0x02014b50, true); // central directory header signature
+    const entry = new DataView(new ArrayBuffer(ZIP_CENTRAL.size + (far ? 12 : 0)));
+    entry.setUint32(0, ZIP_CENTRAL.signature, true);
     entry.setUint16(4, 0x0300 | (far ? 45 : needed), true); // made by: Unix, this version
     entry.setUint16(6, far ? 45 : needed, true); // version needed to extract
     entry.setUint16(8, flags, true);
@@ -74,7 +66,7 @@ class ZipWriter {
     entry.setUint32(38, 0o100644 << 16, true); // external attributes: a regular file, rw-r--r--
     entry.setUint32(42, far ? MAX32 : this.offset, true); // offset of the local header
     if (far) {
-      entry.setUint16(46, 0x0001, true); // the 64-bit extension's field
+      entry.setUint16(46, ZIP_EXTENSION64, true);
       entry.setUint16(48, 8, true);
       setUint64(entry, 50, this.offset);
     }
@@ -91,9 +83,9 @@ class ZipWriter {
     for (const part of this.central) this.push(part);
     const centralSize = this.offset - centralAt;
     if (this.count >= MAX16 || centralAt >= MAX32 || centralSize >= MAX32) {
-      const record = new DataView(new ArrayBuffer(56));
-      record.setUint32(0, 0x06064b50, true); // zip64 end of central directory signature
-      setUint64(record, 4, 44); // size of the rest of the record
+      const record = new DataView(new ArrayBuffer(ZIP_END64.size));
+      record.setUint32(0, ZIP_END64.signature, true);
+      setUint64(record, 4, ZIP_END64.size - 12); // size of the rest of the record
       record.setUint16(12, 0x032d, true); // made by: Unix, 4.5
       record.setUint16(14, 45, true); // version needed to extract
       record.setUint32(16, 0, true); // number of this disk
@@ -102,16 +94,16 @@ class ZipWriter {
       setUint64(record, 32, this.count); // entries in all
       setUint64(record, 40, centralSize);
       setUint64(record, 48, centralAt);
-      const locator = new DataView(new ArrayBuffer(20));
-      locator.setUint32(0, 0x07064b50, true); // zip64 end of central directory locator signature
+      const locator = new DataView(new ArrayBuffer(ZIP_LOCATOR64.size));
+      locator.setUint32(0, ZIP_LOCATOR64.signature, true);
       locator.setUint32(4, 0, true); // disk of the zip64 record
       setUint64(locator, 8, this.offset); // where the zip64 record starts
       locator.setUint32(16, 1, true); // disks in all
       this.push(record);
       this.push(locator);
     }
-    const end = new DataView(new ArrayBuffer(22));
-    end.setUint32(0, 0x06054b50, true); // end of central directory signature
+    const end = new DataView(new ArrayBuffer(ZIP_END.size));
+    end.setUint32(0, ZIP_END.signature, true);
     end.setUint16(4, 0, true); // number of this disk
     end.setUint16(6, 0, true); // disk where the central directory starts
     end.setUint16(8, Math.min(this.count, MAX16), true); // entries on this disk

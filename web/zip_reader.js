@@ -5,7 +5,8 @@
 // or overlapping another, a CRC or a size that does not match, refuses the
 // whole archive with a message; nothing is guessed. An entry is taken only
 // if it is named like a picture, NAME_N.bmp, at the top of the archive.
-// A classic script, as the worker loads it, after file_parts.js (crc32).
+// A classic script, as the worker loads it, after file_parts.js (crc32) and
+// zip_layout.js.
 
 class ZipRefused extends Error {}
 
@@ -25,18 +26,17 @@ async function bytesAt(file, from, to) {
 }
 
 const viewOf = (bytes) => new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-const uint64 = (view, at) => view.getUint32(at, true) + view.getUint32(at + 4, true) * 2 ** 32;
 
 // The end of the central directory, and the 64-bit record where the
 // archive has one: {count, size, at, end}, `end` where the central
 // directory must stop.
 async function centralDirectory(file) {
-  const tailFrom = Math.max(0, file.size - 22 - 0xffff);
+  const tailFrom = Math.max(0, file.size - ZIP_END.size - MAX16);
   const tail = await bytesAt(file, tailFrom, file.size);
   const view = viewOf(tail);
   let end = -1;
-  for (let at = tail.length - 22; at >= 0 && end < 0; at--)
-    if (view.getUint32(at, true) === 0x06054b50 && at + 22 + view.getUint16(at + 20, true) === tail.length) end = at;
+  for (let at = tail.length - ZIP_END.size; at >= 0 && end < 0; at--)
+    if (view.getUint32(at, true) === ZIP_END.signature && at + ZIP_END.size + view.getUint16(at + 20, true) === tail.length) end = at;
   if (end < 0) throw new ZipRefused('it is not a zip archive (it has no end of a central directory)');
   if (view.getUint16(end + 4, true) !== 0 || view.getUint16(end + 6, true) !== 0 || view.getUint16(end + 8, true) !== view.getUint16(end + 10, true))
     throw new ZipRefused('it is split over several disks');
@@ -44,20 +44,20 @@ async function centralDirectory(file) {
   let size = view.getUint32(end + 12, true);
   let at = view.getUint32(end + 16, true);
   let stop = tailFrom + end;
-  if (count === 0xffff || size === 0xffffffff || at === 0xffffffff) {
-    const locatorAt = stop - 20;
+  if (count === MAX16 || size === MAX32 || at === MAX32) {
+    const locatorAt = stop - ZIP_LOCATOR64.size;
     const locator = locatorAt >= 0 ? viewOf(await bytesAt(file, locatorAt, stop)) : null;
-    if (!locator || locator.getUint32(0, true) !== 0x07064b50) throw new ZipRefused('its 64-bit end of the central directory is missing');
+    if (!locator || locator.getUint32(0, true) !== ZIP_LOCATOR64.signature) throw new ZipRefused('its 64-bit end of the central directory is missing');
     if (locator.getUint32(4, true) !== 0 || locator.getUint32(16, true) !== 1) throw new ZipRefused('it is split over several disks');
-    const recordAt = uint64(locator, 8);
-    const record = recordAt + 56 <= locatorAt ? viewOf(await bytesAt(file, recordAt, recordAt + 56)) : null;
-    if (!record || record.getUint32(0, true) !== 0x06064b50 || recordAt + 12 + uint64(record, 4) !== locatorAt)
+    const recordAt = getUint64(locator, 8);
+    const record = recordAt + ZIP_END64.size <= locatorAt ? viewOf(await bytesAt(file, recordAt, recordAt + ZIP_END64.size)) : null;
+    if (!record || record.getUint32(0, true) !== ZIP_END64.signature || recordAt + 12 + getUint64(record, 4) !== locatorAt)
       throw new ZipRefused('its 64-bit end of the central directory is not where it says');
-    if (record.getUint32(16, true) !== 0 || record.getUint32(20, true) !== 0 || uint64(record, 24) !== uint64(record, 32))
+    if (record.getUint32(16, true) !== 0 || record.getUint32(20, true) !== 0 || getUint64(record, 24) !== getUint64(record, 32))
       throw new ZipRefused('it is split over several disks');
-    count = uint64(record, 32);
-    size = uint64(record, 40);
-    at = uint64(record, 48);
+    count = getUint64(record, 32);
+    size = getUint64(record, 40);
+    at = getUint64(record, 48);
     stop = recordAt;
   }
   if (at + size !== stop) throw new ZipRefused('its central directory is not where its end says');
@@ -66,23 +66,23 @@ async function centralDirectory(file) {
 }
 
 // The extra fields of a header: the 64-bit extension's values, in order,
-// for those of `fields` that are 0xffffffff.
+// for those of `fields` that are MAX32.
 function widened(view, from, length, fields, what) {
-  const wide = fields.filter((value) => value === 0xffffffff).length;
+  const wide = fields.filter((value) => value === MAX32).length;
   let values = [];
   for (let at = from; at < from + length; ) {
     if (at + 4 > from + length) throw new ZipRefused(`the extra fields of ${what} run past their length`);
     const id = view.getUint16(at, true);
     const size = view.getUint16(at + 2, true);
     if (at + 4 + size > from + length) throw new ZipRefused(`the extra fields of ${what} run past their length`);
-    if (id === 0x0001) {
+    if (id === ZIP_EXTENSION64) {
       if (size < 8 * wide) throw new ZipRefused(`the 64-bit sizes of ${what} are missing`);
-      values = Array.from({ length: wide }, (_, k) => uint64(view, at + 4 + 8 * k));
+      values = Array.from({ length: wide }, (_, k) => getUint64(view, at + 4 + 8 * k));
     }
     at += 4 + size;
   }
   if (values.length < wide) throw new ZipRefused(`the 64-bit sizes of ${what} are missing`);
-  return fields.map((value) => (value === 0xffffffff ? values.shift() : value));
+  return fields.map((value) => (value === MAX32 ? values.shift() : value));
 }
 
 const utf8 = new TextDecoder('utf-8', { fatal: true });
@@ -106,17 +106,17 @@ async function entriesOf(file, central) {
   const entries = [];
   let at = 0;
   for (let index = 0; index < central.count; index++) {
-    if (at + 46 > bytes.length || view.getUint32(at, true) !== 0x02014b50)
+    if (at + ZIP_CENTRAL.size > bytes.length || view.getUint32(at, true) !== ZIP_CENTRAL.signature)
       throw new ZipRefused(`entry ${index + 1} of its central directory is not there`);
     const nameLength = view.getUint16(at + 28, true);
     const extraLength = view.getUint16(at + 30, true);
-    const next = at + 46 + nameLength + extraLength + view.getUint16(at + 32, true);
+    const next = at + ZIP_CENTRAL.size + nameLength + extraLength + view.getUint16(at + 32, true);
     if (next > bytes.length) throw new ZipRefused(`entry ${index + 1} of its central directory runs past its end`);
     const flags = view.getUint16(at + 8, true);
-    const name = nameOf(bytes.subarray(at + 46, at + 46 + nameLength), flags, index);
+    const name = nameOf(bytes.subarray(at + ZIP_CENTRAL.size, at + ZIP_CENTRAL.size + nameLength), flags, index);
     const [size, packed, local] = widened(
       view,
-      at + 46 + nameLength,
+      at + ZIP_CENTRAL.size + nameLength,
       extraLength,
       [view.getUint32(at + 24, true), view.getUint32(at + 20, true), view.getUint32(at + 42, true)],
       name,
@@ -131,23 +131,23 @@ async function entriesOf(file, central) {
 // Where the data of `entry` starts, once its local header is found to say
 // what the central directory says.
 async function dataStart(file, entry, end) {
-  const fixed = await bytesAt(file, entry.local, Math.min(end, entry.local + 30));
-  if (fixed.length < 30 || viewOf(fixed).getUint32(0, true) !== 0x04034b50) throw new ZipRefused(`the local header of ${entry.name} is not there`);
+  const fixed = await bytesAt(file, entry.local, Math.min(end, entry.local + ZIP_LOCAL.size));
+  if (fixed.length < ZIP_LOCAL.size || viewOf(fixed).getUint32(0, true) !== ZIP_LOCAL.signature) throw new ZipRefused(`the local header of ${entry.name} is not there`);
   const nameLength = viewOf(fixed).getUint16(26, true);
   const extraLength = viewOf(fixed).getUint16(28, true);
-  const header = await bytesAt(file, entry.local, Math.min(end, entry.local + 30 + nameLength + extraLength));
+  const header = await bytesAt(file, entry.local, Math.min(end, entry.local + ZIP_LOCAL.size + nameLength + extraLength));
   const view = viewOf(header);
-  if (30 + nameLength + extraLength > header.length) throw new ZipRefused(`the local header of ${entry.name} runs past the central directory`);
-  const [size, packed] = widened(view, 30 + nameLength, extraLength, [view.getUint32(22, true), view.getUint32(18, true)], entry.name);
+  if (ZIP_LOCAL.size + nameLength + extraLength > header.length) throw new ZipRefused(`the local header of ${entry.name} runs past the central directory`);
+  const [size, packed] = widened(view, ZIP_LOCAL.size + nameLength, extraLength, [view.getUint32(22, true), view.getUint32(18, true)], entry.name);
   const same =
     view.getUint16(6, true) === entry.flags &&
     view.getUint16(8, true) === entry.method &&
     view.getUint32(14, true) === entry.crc &&
     size === entry.size &&
     packed === entry.packed &&
-    nameOf(header.subarray(30, 30 + nameLength), entry.flags, 0) === entry.name;
+    nameOf(header.subarray(ZIP_LOCAL.size, ZIP_LOCAL.size + nameLength), entry.flags, 0) === entry.name;
   if (!same) throw new ZipRefused(`the local header of ${entry.name} does not say what the central directory says`);
-  return entry.local + 30 + nameLength + extraLength;
+  return entry.local + ZIP_LOCAL.size + nameLength + extraLength;
 }
 
 // The entry's bytes as a Blob, each part checked as it comes: its CRC and
