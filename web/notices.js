@@ -4,9 +4,7 @@
 // the tool's.
 
 import { directoryOf, HEADER, RECORD } from './directory.js';
-
-const PALETTE_SIZE = 384;
-const ROLE_WORDS = { sprite: 'sprite file', low: 'low palette', high: 'high palette' };
+import { PALETTE_SIZE, ROLE_WORDS } from './roles.js';
 
 function bytesInWords(bytes) {
   for (const [unit, size] of [['GB', 1e9], ['MB', 1e6], ['KB', 1e3]]) if (bytes >= size) return `${(bytes / size).toFixed(1)} ${unit}`;

@@ -5,11 +5,11 @@
 // is shown on its picture.
 
 import { offer } from './offer.js';
-import { placeFiles } from './roles.js';
+import { placeFiles, ROLE_WORDS } from './roles.js';
+import { reportParts } from './reports.js';
 import { WorkerRequests } from './worker_requests.js';
 
 const $ = (id) => document.getElementById(id);
-const ROLE_WORDS = { low: 'low palette', high: 'high palette' };
 
 const chosen = { pictures: [], low: null, high: null };
 // Started as the page loads, so that its module is ready by the first pack.
@@ -53,13 +53,9 @@ function filesChanged() {
   for (const role of ['low', 'high']) $(`pack-${role}-name`).textContent = chosen[role] ? chosen[role].name : '';
 }
 
-// The message of a report: its second line, without the line end.
-const messageOf = (report) => report.split('\n')[1]?.replace(/\r$/, '') ?? '';
-
 // What the report was about, in plain words, naming the file.
 function sentenceOf(report, paletteNames) {
-  const [, kind] = /^Exception (\S+) /.exec(report) ?? [];
-  const message = messageOf(report);
+  const { kind, message } = reportParts(report);
   const named = (pattern) => pattern.exec(message)?.[1] ?? '';
   if (kind === 'EFOpenError') {
     const name = named(/^Cannot open file (.*?)\.?$/);
@@ -84,7 +80,7 @@ function sentenceOf(report, paletteNames) {
 // A color in neither palette, on its picture: the picture at a zoom, the
 // pixel ringed, its x, y and color named as the report names them.
 async function showStray(report, pictures) {
-  const stray = / ([0-9A-F]{6}) at x (\d+), y (\d+) of (.*) is in neither palette/.exec(messageOf(report));
+  const stray = / ([0-9A-F]{6}) at x (\d+), y (\d+) of (.*) is in neither palette/.exec(reportParts(report).message);
   if (!stray) return;
   const [, color, x, y, name] = stray;
   const file = pictures.get(name);

@@ -11,12 +11,12 @@ import { offer } from './offer.js';
 import { drawOnion, frameBefore } from './onion.js';
 import { keepForOffline } from './offline.js';
 import { PaletteView } from './palette_view.js';
-import { placeFiles, RULE } from './roles.js';
+import { placeFiles, ROLE_WORDS, RULE } from './roles.js';
+import { reportParts } from './reports.js';
 import { frameIndices, framePicture, openFiles, paintedColors, restartTool, startTool } from './tool.js';
 
 const $ = (id) => document.getElementById(id);
 const ROLES = ['sprite', 'low', 'high'];
-const ROLE_WORDS = { sprite: 'sprite file', low: 'low palette', high: 'high palette' };
 // The order in which the tool opens its files, and so the first it names.
 const OPENING_ORDER = ['low', 'high', 'sprite'];
 
@@ -194,8 +194,7 @@ function reported(message) {
 // sizes: the size of each file as it was read, null for one the browser
 // could not read.
 function showFailure(report, files, sizes) {
-  const [, kind] = /^Exception (\S+) /.exec(report) ?? [];
-  const message = report.split('\n')[1]?.replace(/\r$/, '') ?? '';
+  const { kind, message } = reportParts(report);
   let words;
   if (kind === 'EFOpenError') {
     const role = OPENING_ORDER.find((r) => reported(`Cannot open file ${files[r] ? files[r].name : ''}`) === message);

@@ -9,10 +9,14 @@
 // A substring tells nothing: "yellow.spr" and "highway.spr" are sprite
 // files.
 
-export const RULE =
-  'The sprite file and the palettes are told apart by their extension (.spr, .pal), then by a whole word of the name (low, high), then by size (a palette is 384 bytes), then in the order of their names.';
+// Each role in the words the page says it in.
+export const ROLE_WORDS = { sprite: 'sprite file', low: 'low palette', high: 'high palette' };
 
-const PALETTE_SIZE = 384;
+// The bytes of a palette: 128 colors of red, green and blue.
+export const PALETTE_SIZE = 384;
+
+export const RULE =
+  `The sprite file and the palettes are told apart by their extension (.spr, .pal), then by a whole word of the name (low, high), then by size (a palette is ${PALETTE_SIZE} bytes), then in the order of their names.`;
 
 function words(name) {
   return name
@@ -29,9 +33,9 @@ function look(file) {
   const word = said.includes('low') || said.includes('lo') ? 'low' : said.includes('high') || said.includes('hi') ? 'high' : null;
   if (extension === 'spr') return { kind: 'sprite', palette: null, why: 'its extension, .spr' };
   const palette = extension === 'pal' || (extension !== 'spr' && word !== null) || file.size === PALETTE_SIZE;
-  if (!palette) return { kind: 'sprite', palette: null, why: `its size, ${file.size} bytes, not a palette's 384` };
+  if (!palette) return { kind: 'sprite', palette: null, why: `its size, ${file.size} bytes, not a palette's ${PALETTE_SIZE}` };
   if (word) return { kind: 'palette', palette: word, why: `the word "${said.find((w) => ['low', 'lo', 'high', 'hi'].includes(w))}" in its name` };
-  return { kind: 'palette', palette: null, why: extension === 'pal' ? 'its extension, .pal' : 'its size, 384 bytes' };
+  return { kind: 'palette', palette: null, why: extension === 'pal' ? 'its extension, .pal' : `its size, ${PALETTE_SIZE} bytes` };
 }
 
 const byName = (a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0);
