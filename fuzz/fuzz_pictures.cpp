@@ -124,13 +124,12 @@ void CheckBlock(const DecodedPicture& picture, const PackedFrame& packed, bool n
 void CheckSpriteFile(const DecodedPicture& picture, const PackedFrame& packed, bool nearest) {
   const auto width = static_cast<std::uint8_t>(picture.Width), height = static_cast<std::uint8_t>(picture.Height);
   SpriteEncoder encoder(2);
-  std::vector<std::uint8_t> blocks;
-  encoder.Add(0, packed, blocks);
-  encoder.Add(1, packed, blocks);
-  Require(blocks == packed.Block);
+  // The block once, for both frames.
+  Require(encoder.Add(0, packed) == !packed.Block.empty());
+  Require(!encoder.Add(1, packed));
   const auto directory = encoder.Directory(width, height);
   std::vector<std::uint8_t> file(directory.begin(), directory.end());
-  file.insert(file.end(), blocks.begin(), blocks.end());
+  file.insert(file.end(), packed.Block.begin(), packed.Block.end());
 
   TMemoryStream sprite(file);
   Require(ReadHeader(sprite) == SpriteHeader{2, width, height});

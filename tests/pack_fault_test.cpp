@@ -178,6 +178,7 @@ Outcome ExpectedOutcome(const Inputs& inputs, const faults::CallMade& call, faul
 struct FaultRun {
   const char* what;
   std::size_t frames;
+  bool large;  // pictures of 255 x 255, else of 3 x 2
   bool threaded;
   bool spread;  // too long to fail every call: a spread of each kind
 };
@@ -240,18 +241,35 @@ std::vector<Bytes> Pictures(std::size_t frames) {
   return pictures;
 }
 
-// The long run lists its folder in several calls to the system, and packs
-// more frames than a byte counts.
-constexpr FaultRun FaultRuns[] = {{"a run of three pictures", 3, false, false},
-                                  {"a run of seventy pictures on several threads", 70, true, false},
-                                  {"a run of 1,100 pictures on several threads", 1100, true, true}};
+// Pictures of `frames` frames of 255 x 255, each in palette colors alone
+// and unlike the others.
+std::vector<Bytes> LargePictures(std::size_t frames) {
+  std::vector<Bytes> pictures;
+  for (std::size_t frame = 0; frame < frames; ++frame) {
+    Image image{255, 255, {}};
+    for (int y = 0; y < 255; ++y)
+      for (int x = 0; x < 255; ++x)
+        image.Pixels.push_back(0xFF000000 | RampColor(1, 1 + static_cast<int>((x + y + frame) % 127)));
+    pictures.push_back(BmpFile(image, BmpFormat::Rgb32));
+  }
+  return pictures;
+}
+
+// The long runs list their folder in several calls to the system, and pack
+// more frames than a byte counts; the large pictures make a sprite file of
+// 8.7 MiB, whose second 4 MiB are written out to the disk behind the writing
+// from a thread of their own.
+constexpr FaultRun FaultRuns[] = {{"a run of three pictures", 3, false, false, false},
+                                  {"a run of seventy pictures on several threads", 70, false, true, false},
+                                  {"a run of 1,100 pictures on several threads", 1100, false, true, true},
+                                  {"a run of 140 large pictures on several threads", 140, true, true, true}};
 
 // Fails the calls or the allocations of each run, as `fail` does, and tells
 // how many a run makes.
 void FailEachInTurn(std::size_t (*fail)(PackRuns&, const FaultRun&), const char* counted) {
   for (const FaultRun& run : FaultRuns) {
     SCOPED_TRACE(run.what);
-    PackRuns inputs(Pictures(run.frames));
+    PackRuns inputs(run.large ? LargePictures(run.frames) : Pictures(run.frames));
     const std::size_t count = fail(inputs, run);
     EXPECT_GT(count, 0u);
     std::cout << run.what << " makes " << count << " " << counted << "\n";

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "sprite/sprite.h"
 #include "support/expect_report.h"
 #include "support/fixtures.h"
 #include "support/pack_fixtures.h"
@@ -122,6 +123,47 @@ TEST(Bmp2spr, WritesTheSmallestBlocksEachOnce) {
                           1, 1, 1, 1, 49, 0, 0, 0,
                           1, 0, 3, 4, 5, 7};
   EXPECT_EQ(ReadFile(folder.Path() / "hero.spr"), expected);
+}
+
+// Blocks of every size in one run, on several threads and over several
+// batches, each in its place: large ones (of 16 KiB and more) are written
+// from where they were packed and small ones gathered, and the room of those
+// written is used again, so a piece out of its place, or room used again
+// with bytes of its old block in it, shows.
+TEST(Bmp2spr, WritesBlocksOfEverySizeInTheirOrder) {
+  std::mt19937 random(11);
+  // Entries 1 to 63, whose colors are distinct.
+  const auto block = [&](int columns, int rows) {
+    Bytes indices(static_cast<std::size_t>(columns) * rows);
+    for (std::uint8_t& index : indices) index = static_cast<std::uint8_t>(1 + random() % 63);
+    return indices;
+  };
+  constexpr int Turns = 14;
+  std::vector<Frame> frames;
+  auto offset = static_cast<std::uint32_t>(DirectoryEnd(5 * Turns + 1));
+  // Adds a frame with a block of its own; returns the block's position.
+  const auto add = [&](Frame frame) {
+    const std::uint32_t at = offset;
+    offset += static_cast<std::uint32_t>(frame.Block.size());
+    frames.push_back(std::move(frame));
+    return at;
+  };
+  for (int turn = 0; turn < Turns; ++turn) {
+    add({0, 0, 255, 255, block(255, 255)});
+    const std::uint32_t small = add({7, 9, 3, 3, block(3, 3)});
+    const std::uint32_t large = add({0, 0, 128, 128, block(128, 128)});
+    add({1, 2, 127, 129, block(127, 129)});
+    // One of them again, in another place.
+    const std::uint8_t side = turn % 2 ? 3 : 128;
+    frames.push_back({100, 50, side, side, {}, turn % 2 ? small : large});
+  }
+  frames.push_back({0, 0, 0, 0, {}, 0});  // background only
+  const Bytes sprite = SpriteFile(255, 255, frames);
+  Workspace folder(sprite);
+  ASSERT_EQ(folder.Run().ExitCode, 0);
+  WriteFile(folder.Path() / "hero.spr", {7, 7, 7});
+  ExpectSuccess(Bmp2spr(folder.Path()));
+  EXPECT_TRUE(ReadFile(folder.Path() / "hero.spr") == sprite) << "the sprite file is not as it was";
 }
 
 // A picture of 5 x 3 whose pixels are palette colors and fuchsia; where the
@@ -420,16 +462,18 @@ TEST(Bmp2spr, AnInterruptOrAKillLeavesTheSpriteFileAsItWas) {
 }
 
 // The blocks go to the disk as they are packed: 400 pictures of 255 x 255,
-// 25 MiB of blocks, take no more memory than a few of them.
+// 25 MiB of blocks, take no more memory than a few of them. They are written
+// out to the disk behind the writing, from a thread of its own, which the
+// sanitizers watch here.
 TEST(Bmp2spr, WritesTheBlocksOutAsItGoes) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizers' own memory grows with every allocation; measured in the release build";
-#endif
   Workspace folder(Bytes{7, 7, 7});
   WriteLargePictures(folder.Path(), 400);
   const ToolRun run = Bmp2spr(folder.Path());
   ExpectSuccess(run);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // The sanitizers' own memory grows with every allocation.
   EXPECT_LT(run.PeakResidentKiB, 16 * 1024);
+#endif
 }
 
 // The new sprite file has the old one's mode exactly, whatever the umask

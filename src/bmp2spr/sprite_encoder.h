@@ -18,10 +18,10 @@ class SpriteEncoder {
  public:
   explicit SpriteEncoder(std::size_t frames);
 
-  // Fills frame `frame`'s record and appends its block to `blocks`, which
-  // follow each other from the end of the directory on, unless an alike
-  // block was added before.
-  void Add(std::size_t frame, const PackedFrame& packed, std::vector<std::uint8_t>& blocks);
+  // Fills frame `frame`'s record; true if its block is to follow the blocks
+  // added before (which follow each other from the end of the directory
+  // on), false if it is background only or an alike block was added before.
+  bool Add(std::size_t frame, const PackedFrame& packed);
   // The header and the directory, which the blocks follow.
   std::span<const std::uint8_t> Directory(std::uint8_t canvasWidth, std::uint8_t canvasHeight);
   std::size_t DirectorySize() const { return Bytes.size(); }

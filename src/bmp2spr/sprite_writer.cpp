@@ -1,5 +1,7 @@
 #include "bmp2spr/sprite_writer.h"
 
+#include <utility>
+
 #include "base/errors.h"
 #include "os/os.h"
 
@@ -7,6 +9,11 @@ namespace {
 
 // Blocks are written in batches of about this size.
 constexpr std::size_t BatchSize = 256 << 10;
+// Blocks of at least this size are written from where they were packed, as
+// copying 1,500 blocks of 255 x 255 into the batch took the writing thread
+// a sixth of its time; smaller ones are gathered, as Windows writes each
+// piece with a call of its own.
+constexpr std::size_t LargeBlock = 16 << 10;
 
 }  // namespace
 
@@ -16,9 +23,26 @@ SpriteWriter::SpriteWriter(const std::string& spriteName, std::size_t frames)
       Encoder(frames),
       BatchAt(Encoder.DirectorySize()) {}
 
-void SpriteWriter::Add(std::size_t frame, const PackedFrame& packed) {
-  Encoder.Add(frame, packed, Batch);
-  if (Batch.size() >= BatchSize) Flush();
+std::vector<std::uint8_t> SpriteWriter::Room() {
+  if (Written.empty()) return {};
+  std::vector<std::uint8_t> room = std::move(Written.back());
+  Written.pop_back();
+  room.clear();
+  return room;
+}
+
+void SpriteWriter::Add(std::size_t frame, PackedFrame& packed) {
+  if (!Encoder.Add(frame, packed)) return;
+  BatchBytes += packed.Block.size();
+  if (packed.Block.size() >= LargeBlock) {
+    Batch.push_back(std::exchange(packed.Block, Room()));
+    GatheringLast = false;
+  } else {
+    if (!GatheringLast) Batch.push_back(Room());
+    GatheringLast = true;
+    Batch.back().insert(Batch.back().end(), packed.Block.begin(), packed.Block.end());
+  }
+  if (BatchBytes >= BatchSize) Flush();
 }
 
 void SpriteWriter::Flush() {
@@ -28,16 +52,22 @@ void SpriteWriter::Flush() {
     } catch (const EFCreateError&) {
       throw EFCreateError(SpriteName, RaiseSite());
     }
+    WriteOut.emplace(File->Handle());
   }
-  const os::Bytes pieces[] = {Batch};
-  if (!Batch.empty() && !os::WriteAllAt(File->Handle(), BatchAt, pieces)) throw EWriteError(RaiseSite());
-  BatchAt += Batch.size();
+  Pieces.assign(Batch.begin(), Batch.end());
+  if (!Pieces.empty() && !os::WriteAllAt(File->Handle(), BatchAt, Pieces)) throw EWriteError(RaiseSite());
+  BatchAt += BatchBytes;
+  WriteOut->Written(BatchAt);
+  for (std::vector<std::uint8_t>& block : Batch) Written.push_back(std::move(block));
   Batch.clear();
+  BatchBytes = 0;
+  GatheringLast = false;
 }
 
 void SpriteWriter::Finish(std::uint8_t canvasWidth, std::uint8_t canvasHeight) {
   Flush();
   const os::Bytes pieces[] = {Encoder.Directory(canvasWidth, canvasHeight)};
   if (!os::WriteAllAt(File->Handle(), 0, pieces)) throw EWriteError(RaiseSite());
+  WriteOut.reset();
   File->CloseReplacing(Target, SpriteName);
 }

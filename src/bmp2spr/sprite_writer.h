@@ -14,25 +14,36 @@
 #include "base/stream.h"
 #include "bmp2spr/frame_block.h"
 #include "bmp2spr/sprite_encoder.h"
+#include "bmp2spr/write_out_behind.h"
 
 class SpriteWriter {
  public:
   SpriteWriter(const std::string& spriteName, std::size_t frames);
 
   // Frame `frame`, the frames given in order. Blocks are written as they
-  // come, in batches; the new file is created with the first batch.
-  void Add(std::size_t frame, const PackedFrame& packed);
+  // come, in batches; the new file is created with the first batch. A large
+  // block is written from where it was packed: it is taken from `packed`,
+  // which is given room that a block written before had.
+  void Add(std::size_t frame, PackedFrame& packed);
   // Writes the header and the directory, and puts the file in the sprite
   // file's place.
   void Finish(std::uint8_t canvasWidth, std::uint8_t canvasHeight);
 
  private:
   void Flush();
+  std::vector<std::uint8_t> Room();
 
   std::string SpriteName;  // as the user named it
   std::string Target;  // the file that it leads to
   SpriteEncoder Encoder;
-  std::vector<std::uint8_t> Batch;  // blocks not written yet
+  // The blocks not written yet, in file order: large ones each as it was
+  // packed, small ones gathered into one, the last if GatheringLast.
+  std::vector<std::vector<std::uint8_t>> Batch;
+  std::size_t BatchBytes = 0;
+  bool GatheringLast = false;
+  std::vector<std::vector<std::uint8_t>> Written;  // their room, to be used again
+  std::vector<os::Bytes> Pieces;
   std::uint64_t BatchAt;  // the position of Batch in the file
   std::optional<TFileStream> File;
+  std::optional<WriteOutBehind> WriteOut;  // ends before File is closed or discarded
 };

@@ -111,6 +111,10 @@ unsigned UsableProcessors();
 
 // Writes the pieces from `position` of the file on, as WriteAll does.
 bool WriteAllAt(Handle file, std::uint64_t position, std::span<const Bytes> pieces);
+// Has the system start writing out to the disk the `size` bytes from
+// `position` of a file made by CreateReplacement, without waiting for them;
+// false where it has no way to. Only a hint: the bytes are written either way.
+bool StartWritingOut(Handle file, std::uint64_t position, std::uint64_t size);
 
 // Creates the file that is to take the place of `target`, a regular file or
 // a name that does not exist yet, in its folder: from its creation on with

@@ -29,6 +29,7 @@ decltype(os::NumberOutOfOrder) NumberOutOfOrder;
 decltype(os::EndOutOfOrder) EndOutOfOrder;
 decltype(os::UsableProcessors) UsableProcessors;
 decltype(os::WriteAllAt) WriteAllAt;
+decltype(os::StartWritingOut) StartWritingOut;
 decltype(os::CreateReplacement) CreateReplacement;
 decltype(os::CloseReplacing) CloseReplacing;
 decltype(os::LinkTarget) LinkTarget;
@@ -198,6 +199,10 @@ unsigned UsableProcessors() { return backend::UsableProcessors(); }
 
 bool WriteAllAt(Handle file, std::uint64_t position, std::span<const Bytes> pieces) {
   return !Fails(Call::WriteAllAt, file) && backend::WriteAllAt(file, position, pieces);
+}
+
+bool StartWritingOut(Handle file, std::uint64_t position, std::uint64_t size) {
+  return backend::StartWritingOut(file, position, size);
 }
 
 Handle CreateReplacement(const std::string& target) {

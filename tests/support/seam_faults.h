@@ -17,8 +17,8 @@ namespace seam {
 
 // The calls that report a failure; the others (the process's setup, its
 // arguments, interrupts, discarding, comparing names, standard output and
-// error, the processor count, text and code positions) report none, and are
-// forwarded uncounted.
+// error, the processor count, the hint to write a file out, text and code
+// positions) report none, and are forwarded uncounted.
 enum class Call {
   OpenRead, Create, CreateNew, ReadAt, WriteAll, WriteAllAt, Close, Remove, CreateReplacement, CloseReplacing, LinkTarget, FolderNames,
   ExecutablePath

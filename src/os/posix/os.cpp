@@ -224,20 +224,23 @@ unsigned UsableProcessors() {
 }
 
 bool WriteAllAt(Handle file, std::uint64_t position, std::span<const Bytes> pieces) {
-  const int fd = static_cast<int>(file);
-  if (::lseek(fd, static_cast<off_t>(position), SEEK_SET) < 0 || !WriteAll(file, pieces)) return false;
+  return ::lseek(static_cast<int>(file), static_cast<off_t>(position), SEEK_SET) >= 0 && WriteAll(file, pieces);
+}
+
+bool StartWritingOut([[maybe_unused]] Handle file, [[maybe_unused]] std::uint64_t position,
+                     [[maybe_unused]] std::uint64_t size) {
 #if defined(__linux__)
-  // A file written by positions is one that CloseReplacing renames over
-  // another, and ext4 writes a file out to the disk before it lets it
-  // replace another by rename, so that a crash cannot leave it empty.
-  // Starting that here, piece by piece, lets the disk work while the rest
-  // is made, where the rename would wait for all of it. Only a hint: the
-  // bytes are written either way, so its outcome does not count.
-  std::size_t size = 0;
-  for (const Bytes& piece : pieces) size += piece.size();
-  ::sync_file_range(fd, static_cast<off_t>(position), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
-#endif
+  // ext4 writes a file out to the disk before it lets it replace another by
+  // rename, so that a crash cannot leave it empty; started here as the file
+  // is made, the rename need not wait for all of it. Held off as a write is,
+  // so that an interrupt never discards the file under it.
+  const auto holdOff = interrupts::HoldOff();
+  ::sync_file_range(static_cast<int>(file), static_cast<off_t>(position), static_cast<off_t>(size),
+                    SYNC_FILE_RANGE_WRITE);
   return true;
+#else
+  return false;
+#endif
 }
 
 // Gives the file made to replace another the old file's owner and group

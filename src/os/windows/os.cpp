@@ -189,6 +189,9 @@ bool WriteAllAt(Handle file, std::uint64_t position, std::span<const Bytes> piec
   return ::SetFilePointerEx(ToWin(file), at, nullptr, FILE_BEGIN) && WriteAll(file, pieces);
 }
 
+// Windows has no call that starts writing a file out without waiting for it.
+bool StartWritingOut(Handle, std::uint64_t, std::uint64_t) { return false; }
+
 // Marks the file to go as its last handle closes, or keeps it again.
 static bool GoesAsItCloses(HANDLE file, bool goes) {
   FILE_DISPOSITION_INFO disposition{goes};

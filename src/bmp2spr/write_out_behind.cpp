@@ -1,0 +1,61 @@
+#include "bmp2spr/write_out_behind.h"
+
+#include <exception>
+
+namespace {
+
+// Bytes are handed on to be written out in steps of this size. Measured on
+// 1,500 pictures of 255 x 255 (a sprite file of 93 MiB): the writing thread
+// waited for its own writing out of each batch of 256 KiB for about as long
+// as it took to write them; steps of 2 and of 8 MiB from a thread of their own
+// gave the same times.
+constexpr std::uint64_t Step = 4 << 20;
+
+}  // namespace
+
+WriteOutBehind::~WriteOutBehind() {
+  if (!Thread.joinable()) return;
+  {
+    const std::lock_guard hold(Lock);
+    Done = true;
+  }
+  Wake.notify_one();
+  Thread.join();
+}
+
+void WriteOutBehind::Written(std::uint64_t end) {
+  if (Off || end - Told < Step) return;
+  if (!Thread.joinable()) {
+    // The first step on this thread: it tells whether the system writes out
+    // at all, and a file smaller than a step starts no thread.
+    Off = !os::StartWritingOut(File, 0, end);
+    Told = end;
+    if (!Off) {
+      try {
+        Thread = std::thread(&WriteOutBehind::WriteOut, this, end);
+      } catch (const std::exception&) {
+        Off = true;  // the rename then writes the rest out
+      }
+    }
+    return;
+  }
+  {
+    const std::lock_guard hold(Lock);
+    End = end;
+  }
+  Told = end;
+  Wake.notify_one();
+}
+
+void WriteOutBehind::WriteOut(std::uint64_t from) {
+  std::unique_lock hold(Lock);
+  for (;;) {
+    Wake.wait(hold, [&] { return Done || End > from; });
+    if (End <= from) return;
+    const std::uint64_t to = End;
+    hold.unlock();
+    os::StartWritingOut(File, from, to - from);
+    from = to;
+    hold.lock();
+  }
+}
