@@ -7,7 +7,8 @@ the floor with 1 and with each of FLOOR_THREADS threads. It prints the median
 wall time of each, the ratio of spr2bmp's to the best floor's, and the peak
 resident size of each. spr2bmp is timed as a whole process; the floor times
 only its writing. The rerun rows run both again over the pictures of the run
-before, so that every name exists already. With --smoke it makes small
+before, so that every name exists already. Every run starts
+with nothing left to write out to the disk. With --smoke it makes small
 workloads and only checks that the files agree, and that the sound floor
 below reads the pictures.
 
@@ -24,6 +25,7 @@ bmp2spr made."""
 
 import argparse
 import filecmp
+import os
 import shutil
 import statistics
 import subprocess
@@ -42,7 +44,11 @@ PACKED = ["many", "large"]
 
 def run(launcher, command, folder):
     """Runs command in folder through the launcher that measures its memory;
-    returns (wall seconds, peak resident KiB, stdout)."""
+    returns (wall seconds, peak resident KiB, stdout). Each run starts with
+    nothing left to write out to the disk: else it would wait for the disk to
+    take the files of the run before, and the program run before would decide
+    its time."""
+    os.sync()
     start = time.perf_counter()
     done = subprocess.run([launcher] + command, cwd=folder, capture_output=True)
     wall = time.perf_counter() - start

@@ -7,8 +7,10 @@
 
 namespace {
 
-// Blocks are written in batches of about this size.
-constexpr std::size_t BatchSize = 256 << 10;
+// Blocks are written in batches of about this size. 1,500 blocks of 255 x 255,
+// run in turn 15 times: 88 and 96 ms (medians of two sessions) in batches of
+// 1 MiB, 94 and 101 ms of 256 KiB, 109 ms of 64 KiB.
+constexpr std::size_t BatchSize = 1 << 20;
 // Blocks of at least this size are written from where they were packed, as
 // copying 1,500 blocks of 255 x 255 into the batch took the writing thread
 // a sixth of its time; smaller ones are gathered, as Windows writes each
