@@ -5,9 +5,9 @@
 namespace {
 
 // Bytes are handed on to be written out in steps of this size. Measured on
-// 1,500 pictures of 255 x 255 (a sprite file of 93 MiB): the writing thread
-// waited for its own writing out of each batch of 256 KiB for about as long
-// as it took to write them; steps of 2 and of 8 MiB from a thread of their own
+// 1,500 pictures of 255 x 255 (a sprite file of 93 MiB): started batch by
+// batch on the writing thread itself, the writing out kept it about as long
+// again as the writing; from a thread of its own, steps of 2, 4, 8 and 16 MiB
 // gave the same times.
 constexpr std::uint64_t Step = 4 << 20;
 
