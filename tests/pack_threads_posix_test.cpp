@@ -27,11 +27,11 @@ TEST(PackingThreads, AreOneForEach32PicturesUpTo10) {
   }
 }
 
-TEST(PackingThreads, AreAtMost6ForPicturesOfMoreThan128By128) {
+TEST(PackingThreads, AreAtMost8ForPicturesOfMoreThan128By128) {
   const struct {
     int Width, Height;
     unsigned Most;
-  } cases[] = {{0, 0, 10}, {32, 32, 10}, {128, 128, 10}, {129, 128, 6}, {255, 255, 6}, {8192, 1, 10}, {16385, 1, 6}};
+  } cases[] = {{0, 0, 10}, {32, 32, 10}, {128, 128, 10}, {129, 128, 8}, {255, 255, 8}, {8192, 1, 10}, {16385, 1, 8}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height));
     EXPECT_EQ(MostPackingThreads(c.Width, c.Height), c.Most);

@@ -127,9 +127,10 @@ TEST(Bmp2spr, WritesTheSmallestBlocksEachOnce) {
 
 // Blocks of every size in one run, on several threads and over several
 // batches, each in its place: large ones (of 16 KiB and more) are written
-// from where they were packed and small ones gathered, and the room of those
-// written is used again, so a piece out of its place, or room used again
-// with bytes of its old block in it, shows.
+// from where they were packed and small ones gathered, a batch ends on a MiB
+// of the file within a block, and the room of those written is used again,
+// so a piece out of its place, a block's part written twice, or room used
+// again with bytes of its old block in it, shows.
 TEST(Bmp2spr, WritesBlocksOfEverySizeInTheirOrder) {
   std::mt19937 random(11);
   // Entries 1 to 63, whose colors are distinct.

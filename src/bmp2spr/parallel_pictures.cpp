@@ -28,9 +28,11 @@ constexpr unsigned MostThreads = 10;
 // threads get ahead of the calling thread, which writes their large blocks
 // out one after the other, and then wait for it: 1,500 pictures of
 // 255 x 255 took 10 to 20 % less time with 4 to 8 threads than with 10, on
-// a loaded machine, where 20,000 of 32 x 32 took 8 to 30 % more.
+// a loaded machine, where 20,000 of 32 x 32 took 8 to 30 % more. Since the
+// batches end on a MiB of the file, 8 threads took 3 to 10 % less time than 6
+// (three sessions of 21 to 25 runs in turn).
 constexpr std::int64_t LargePicture = 128 * 128;
-constexpr unsigned MostThreadsForLargePictures = 6;
+constexpr unsigned MostThreadsForLargePictures = 8;
 // Pictures packed ahead of their turn, for each thread: at least, and at
 // most. The calling thread takes half of them at a time and takes tens of
 // microseconds to wake, in which the threads pack as many small pictures:

@@ -7,9 +7,13 @@
 
 namespace {
 
-// Blocks are written in batches of about this size. 1,500 blocks of 255 x 255,
-// run in turn 15 times: 88 and 96 ms (medians of two sessions) in batches of
-// 1 MiB, 94 and 101 ms of 256 KiB, 109 ms of 64 KiB.
+// Blocks are written in batches that end on a multiple of this size in the
+// file, the rest of a block going with the next batch, so that the system
+// can keep the file in pieces of this size. 1,500 blocks of 255 x 255, run
+// in turn 15 times: 88 and 96 ms (medians of two sessions) in batches of
+// about 1 MiB, 94 and 101 ms of 256 KiB, 109 ms of 64 KiB; and 21 to 25
+// times, with 8 threads packing, 86, 92 and 95 ms with batches that end on
+// a MiB against 93, 100 and 98 ms with 6 threads and batches that do not.
 constexpr std::size_t BatchSize = 1 << 20;
 // Blocks of at least this size are written from where they were packed, as
 // copying 1,500 blocks of 255 x 255 into the batch took the writing thread
@@ -44,10 +48,10 @@ void SpriteWriter::Add(std::size_t frame, PackedFrame& packed) {
     GatheringLast = true;
     Batch.back().insert(Batch.back().end(), packed.Block.begin(), packed.Block.end());
   }
-  if (BatchBytes >= BatchSize) Flush();
+  if (BatchBytes >= BatchSize) Flush(false);
 }
 
-void SpriteWriter::Flush() {
+void SpriteWriter::Flush(bool whole) {
   if (!File) {
     try {
       File.emplace(Target, fmCreateReplacement);
@@ -56,18 +60,33 @@ void SpriteWriter::Flush() {
     }
     WriteOut.emplace(File->Handle());
   }
-  Pieces.assign(Batch.begin(), Batch.end());
+  std::uint64_t end = BatchAt + BatchBytes;
+  if (!whole) end -= end % BatchSize;  // a batch holds at least BatchSize, so a multiple of it
+  // The pieces up to `end`: the unwritten part of the first, and of the last
+  // as much as fits.
+  Pieces.clear();
+  std::size_t done = 0;  // of Batch, those written whole
+  for (std::uint64_t left = end - BatchAt; left > 0; FrontWritten = 0) {
+    const os::Bytes rest = os::Bytes(Batch[done]).subspan(FrontWritten);
+    Pieces.push_back(rest.first(static_cast<std::size_t>(std::min<std::uint64_t>(rest.size(), left))));
+    left -= Pieces.back().size();
+    if (Pieces.back().size() < rest.size()) {
+      FrontWritten += Pieces.back().size();
+      break;
+    }
+    ++done;
+  }
   if (!Pieces.empty() && !os::WriteAllAt(File->Handle(), BatchAt, Pieces)) throw EWriteError(RaiseSite());
-  BatchAt += BatchBytes;
+  BatchBytes -= static_cast<std::size_t>(end - BatchAt);
+  BatchAt = end;
   WriteOut->Written(BatchAt);
-  for (std::vector<std::uint8_t>& block : Batch) Written.push_back(std::move(block));
-  Batch.clear();
-  BatchBytes = 0;
-  GatheringLast = false;
+  for (std::size_t k = 0; k < done; ++k) Written.push_back(std::move(Batch[k]));
+  Batch.erase(Batch.begin(), Batch.begin() + static_cast<std::ptrdiff_t>(done));
+  if (Batch.empty()) GatheringLast = false;
 }
 
 void SpriteWriter::Finish(std::uint8_t canvasWidth, std::uint8_t canvasHeight) {
-  Flush();
+  Flush(true);
   const os::Bytes pieces[] = {Encoder.Directory(canvasWidth, canvasHeight)};
   if (!os::WriteAllAt(File->Handle(), 0, pieces)) throw EWriteError(RaiseSite());
   WriteOut.reset();

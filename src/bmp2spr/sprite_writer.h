@@ -30,16 +30,20 @@ class SpriteWriter {
   void Finish(std::uint8_t canvasWidth, std::uint8_t canvasHeight);
 
  private:
-  void Flush();
+  // Writes the batch up to its last multiple of BatchSize in the file, or
+  // `whole`.
+  void Flush(bool whole);
   std::vector<std::uint8_t> Room();
 
   std::string SpriteName;  // as the user named it
   std::string Target;  // the file that it leads to
   SpriteEncoder Encoder;
   // The blocks not written yet, in file order: large ones each as it was
-  // packed, small ones gathered into one, the last if GatheringLast.
+  // packed, small ones gathered into one, the last if GatheringLast; of the
+  // first, FrontWritten bytes are written already.
   std::vector<std::vector<std::uint8_t>> Batch;
-  std::size_t BatchBytes = 0;
+  std::size_t FrontWritten = 0;
+  std::size_t BatchBytes = 0;  // not written yet
   bool GatheringLast = false;
   std::vector<std::vector<std::uint8_t>> Written;  // their room, to be used again
   std::vector<os::Bytes> Pieces;
