@@ -24,13 +24,15 @@ WriteOutBehind::~WriteOutBehind() {
 }
 
 void WriteOutBehind::Written(std::uint64_t end) {
-  if (Off || end - Told < Step) return;
+  if (Off) return;
   if (!Thread.joinable()) {
-    // The first step on this thread: it tells whether the system writes out
-    // at all, and a file smaller than a step starts no thread.
-    Off = !os::StartWritingOut(File, 0, end);
+    // The first step batch by batch on this thread, which tells whether the
+    // system writes out at all: a file smaller than a step starts no thread,
+    // and the rename has little of it left to write out (20,000 blocks of
+    // 32 x 32 or less, 25 runs in turn: 52.4 ms against 54.8 with none).
+    Off = !os::StartWritingOut(File, Told, end - Told);
     Told = end;
-    if (!Off) {
+    if (!Off && end >= Step) {
       try {
         Thread = std::thread(&WriteOutBehind::WriteOut, this, end);
       } catch (const std::exception&) {
@@ -39,6 +41,7 @@ void WriteOutBehind::Written(std::uint64_t end) {
     }
     return;
   }
+  if (end - Told < Step) return;
   {
     const std::lock_guard hold(Lock);
     End = end;

@@ -1,8 +1,9 @@
 #pragma once
-// Has the system write the new sprite file out to the disk a few megabytes
-// behind the writing, from a thread of its own, so that the rename that puts
-// it in place need not wait for all of it to go out, and the writing thread
-// does not wait for the disk.
+// Has the system write the new sprite file out to the disk as it is written:
+// its first megabytes batch by batch, then a few megabytes behind the
+// writing from a thread of its own, so that the rename that puts it in place
+// need not wait for all of it to go out, and the writing thread does not
+// wait for the disk.
 
 #include <condition_variable>
 #include <cstdint>
