@@ -66,14 +66,16 @@ void SpriteWriter::Flush(bool whole) {
   // as much as fits.
   Pieces.clear();
   std::size_t done = 0;  // of Batch, those written whole
-  for (std::uint64_t left = end - BatchAt; left > 0; FrontWritten = 0) {
+  for (std::uint64_t left = end - BatchAt; left > 0;) {
     const os::Bytes rest = os::Bytes(Batch[done]).subspan(FrontWritten);
-    Pieces.push_back(rest.first(static_cast<std::size_t>(std::min<std::uint64_t>(rest.size(), left))));
-    left -= Pieces.back().size();
-    if (Pieces.back().size() < rest.size()) {
-      FrontWritten += Pieces.back().size();
+    const auto taken = static_cast<std::size_t>(std::min<std::uint64_t>(rest.size(), left));
+    Pieces.push_back(rest.first(taken));
+    left -= taken;
+    if (taken < rest.size()) {
+      FrontWritten += taken;
       break;
     }
+    FrontWritten = 0;
     ++done;
   }
   if (!Pieces.empty() && !os::WriteAllAt(File->Handle(), BatchAt, Pieces)) throw EWriteError(RaiseSite());
