@@ -15,7 +15,7 @@ import { join } from 'node:path';
 import zlib from 'node:zlib';
 import { describe, test } from 'node:test';
 import { memoryOf } from './browser.mjs';
-import { SAMPLE, cliPictures, downloaded, example, pageWithDownloads, session, toolWorkerStops, useSession, waitForOutcome } from './page_session.mjs';
+import { LONG_TEST_TIMEOUT, SAMPLE, TEST_TIMEOUT, cliPictures, downloaded, example, pageWithDownloads, session, toolWorkerStops, useSession, waitForOutcome } from './page_session.mjs';
 
 const { PILLOW_PYTHON = 'python3', SCREENSHOT_DIR } = process.env;
 const MEMORY_BOUND = 300 * 2 ** 20;
@@ -188,7 +188,7 @@ describe('each export is the tool\'s pictures, its background transparent', () =
     },
   ];
   for (const [index, { what, files, speed, frame, sheet, picture }] of cases.entries()) {
-    test(what, async () => {
+    test(what, { timeout: TEST_TIMEOUT }, async () => {
       const stem = files[0].name.replace(/\.spr$/, '');
       const expected = cliPictures(`cli-${index}`, files);
       assert.equal(expected.code, 0);
@@ -234,7 +234,7 @@ describe('each export is the tool\'s pictures, its background transparent', () =
 // with Node's inflate, every pixel transparent fuchsia, each rectangle of
 // the JSON a cell of the grid; the page's memory, sampled as it is made,
 // within the bound. Cancelled once its progress shows, then made whole.
-test('the largest sprite sheet, cancelled and made again band by band within the memory bound', async () => {
+test('the largest sprite sheet, cancelled and made again band by band within the memory bound', { timeout: LONG_TEST_TIMEOUT }, async () => {
   const frames = 4096;
   const { page, downloads } = await opened('largest', files(spriteFile(255, 255, Array(frames).fill({})), 'large.spr'));
   await page.click('#download-sheet');
@@ -310,7 +310,7 @@ describe('exports refused, with what is wrong, and no file', () => {
     },
   ];
   for (const [index, { what, sprite, buttons, words }] of cases.entries()) {
-    test(what, async () => {
+    test(what, { timeout: TEST_TIMEOUT }, async () => {
       const { page, downloads } = await opened(`refused-${index}`, files(sprite, 'refused.spr'));
       for (const button of buttons) {
         await page.$eval('#status', (status) => {

@@ -11,7 +11,7 @@ import { cpSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'nod
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { openPage, serve } from './browser.mjs';
-import { PAGE_DIR, SAMPLE, SOURCE_DIR, downloadPicture, runCli, sampleFolder, session, sha256, useSession, waitForOutcome } from './page_session.mjs';
+import { PAGE_DIR, SAMPLE, SOURCE_DIR, TEST_TIMEOUT, downloadPicture, runCli, sampleFolder, session, sha256, useSession, waitForOutcome } from './page_session.mjs';
 
 useSession();
 
@@ -24,7 +24,7 @@ async function servedCopy(t, name) {
   const folder = join(session.work, name);
   cpSync(PAGE_DIR, folder, { recursive: true });
   const server = await serve(folder);
-  t.after(() => server.close());
+  t.after(() => server.close(), { timeout: TEST_TIMEOUT });
   return { folder, server };
 }
 
@@ -32,7 +32,7 @@ async function servedCopy(t, name) {
 // kept its files.
 async function visit(t, server, downloads) {
   const opened = await openPage(session.browser.browser, server.url, downloads);
-  t.after(() => opened.page.close());
+  t.after(() => opened.page.close(), { timeout: TEST_TIMEOUT });
   await opened.page.evaluate(async () => {
     await navigator.serviceWorker.ready;
   });
@@ -74,7 +74,7 @@ function listedFiles(folder) {
   return JSON.parse(`[${list.replaceAll("'", '"')}]`);
 }
 
-test('once visited, it opens the sample and gives a picture byte for byte with the network off', async (t) => {
+test('once visited, it opens the sample and gives a picture byte for byte with the network off', { timeout: TEST_TIMEOUT }, async (t) => {
   const expected = runCli(sampleFolder('offline-cli'), SAMPLE);
   const { folder, server } = await servedCopy(t, 'offline');
   const downloads = join(session.work, 'offline-downloads');
@@ -98,7 +98,7 @@ test('once visited, it opens the sample and gives a picture byte for byte with t
   assert.deepEqual(await page.evaluate(() => window.violations), []);
 });
 
-test('a new build shows at once, online, and its files replace the old ones in the cache', async (t) => {
+test('a new build shows at once, online, and its files replace the old ones in the cache', { timeout: TEST_TIMEOUT }, async (t) => {
   const { folder, server } = await servedCopy(t, 'rebuilt');
   const { page } = await visit(t, server);
   const [old] = Object.keys(await kept(page));
@@ -131,11 +131,11 @@ test('a new build shows at once, online, and its files replace the old ones in t
   assert.match(await title(), /^spr2bmp rebuilt:/);
 });
 
-test('can be installed: its manifest names it, its scope and its icon', async (t) => {
+test('can be installed: its manifest names it, its scope and its icon', { timeout: TEST_TIMEOUT }, async (t) => {
   // Chromium installs nothing from a private context, which a new context
   // is: this test takes the profile's own.
   const page = await session.browser.browser.defaultBrowserContext().newPage();
-  t.after(() => page.close());
+  t.after(() => page.close(), { timeout: TEST_TIMEOUT });
   await page.goto(session.server.url, { waitUntil: 'load' });
   await page.waitForSelector('body[data-state="ready"]');
   const manifest = await page.evaluate(async () => {

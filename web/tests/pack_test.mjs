@@ -2,14 +2,16 @@
 // command-line bmp2spr: the sample's pictures as spr2bmp writes them,
 // edited here, packed by the page from the files chosen and from the zip
 // the page saves, byte for byte; a color in neither palette shown on its
-// picture; nearest colors; a missing picture; zips that the page refuses.
+// picture; nearest colors; a missing picture; zips that the page refuses,
+// and names in a zip that it does not take.
 
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { copyFileSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { before, describe, test } from 'node:test';
-import { SAMPLE, SOURCE_DIR, downloaded, pageWithDownloads, runCli, sampleFolder, session, useSession, waitForOutcome, withoutPosition } from './page_session.mjs';
+import zlib from 'node:zlib';
+import { after, before, describe, test } from 'node:test';
+import { SAMPLE, SOURCE_DIR, TEST_TIMEOUT, downloaded, pageWithDownloads, runCli, sampleFolder, session, useSession, waitForOutcome, withoutPosition, zipOf } from './page_session.mjs';
 
 const { BMP2SPR } = process.env;
 
@@ -85,7 +87,7 @@ describe('the round trip', () => {
     assert.notDeepEqual(expected.sprite, readFileSync(join(SOURCE_DIR, 'examples', 'walker.spr')));
   });
 
-  test('packs the pictures chosen into the sprite file that bmp2spr writes of them', async () => {
+  test('packs the pictures chosen into the sprite file that bmp2spr writes of them', { timeout: TEST_TIMEOUT }, async () => {
     const folder = pictureFolder('chosen', edited);
     const { page, downloads } = await pageWithDownloads('chosen');
     assert.equal(await page.$eval('#pack-name', (input) => input.value), '');
@@ -96,7 +98,7 @@ describe('the round trip', () => {
     await page.close();
   });
 
-  test('takes the pictures and palettes dropped on its section, which the frames above leave', async () => {
+  test('takes the pictures and palettes dropped on its section, which the frames above leave', { timeout: TEST_TIMEOUT }, async () => {
     const { page, downloads } = await pageWithDownloads('dropped');
     const files = [...Object.entries(edited), ...SAMPLE.slice(1).map((name) => [name, readFileSync(join(SOURCE_DIR, 'examples', name))])];
     await page.evaluate((files) => {
@@ -112,7 +114,7 @@ describe('the round trip', () => {
     await page.close();
   });
 
-  test('takes only the pictures at the top of a zip made elsewhere, stored, deflated or with 64-bit sizes', async () => {
+  test('takes only the pictures at the top of a zip made elsewhere, stored, deflated or with 64-bit sizes', { timeout: TEST_TIMEOUT }, async () => {
     const folder = pictureFolder('elsewhere', edited);
     // Python's zipfile: a 64-bit local header where forced, and no data
     // descriptor on a file it can seek in.
@@ -166,7 +168,7 @@ with zipfile.ZipFile(os.path.join(folder, 'walker.zip'), 'w') as archive:
       fromZip = cliPack(entries);
       assert.equal(fromZip.code, 0, fromZip.report);
       rmSync(join(downloads, 'walker.zip'));
-    });
+    }, { timeout: TEST_TIMEOUT });
 
     // The zip in a folder of its own, apart from the downloads, as the page
     // saves the sprite file there.
@@ -178,14 +180,14 @@ with zipfile.ZipFile(os.path.join(folder, 'walker.zip'), 'w') as archive:
       return join(folder, 'walker.zip');
     }
 
-    test('packs it byte for byte as bmp2spr packs its pictures', async () => {
+    test('packs it byte for byte as bmp2spr packs its pictures', { timeout: TEST_TIMEOUT }, async () => {
       assert.equal(await packInPage(page, [savedZip()], join(session.work, 'zip')), 'packed');
       assert.deepEqual(await downloaded(downloads, 'walker.spr'), fromZip.sprite);
       assert.equal(await page.$eval('#pack-taken', (list) => list.textContent), 'walker.zip: 6 pictures');
       rmSync(join(downloads, 'walker.spr'));
     });
 
-    test('reads the 64-bit end of the central directory as zip.js writes it past 65,534 entries', async () => {
+    test('reads the 64-bit end of the central directory as zip.js writes it past 65,534 entries', { timeout: TEST_TIMEOUT }, async () => {
       const end = zip.length - 22;
       const record = Buffer.alloc(56);
       record.writeUInt32LE(0x06064b50, 0);
@@ -225,10 +227,62 @@ with zipfile.ZipFile(os.path.join(folder, 'walker.zip'), 'w') as archive:
       ['an archive cut short', (bytes) => bytes.fill(0, bytes.length - 22), /was not read: it is not a zip archive \(it has no end of a central directory\)\./],
     ];
     for (const [what, spoil, message] of cases)
-      test(`refuses a zip with ${what}, saying why`, async () => {
+      test(`refuses a zip with ${what}, saying why`, { timeout: TEST_TIMEOUT }, async () => {
         const bytes = Buffer.from(zip);
         spoil(bytes);
         assert.equal(await packInPage(page, [savedZip(bytes)], join(session.work, 'zip')), 'failed');
+        assert.match(await page.$eval('#pack-status', (status) => status.textContent), message);
+      });
+  });
+
+  describe('from a small zip made here', () => {
+    let page;
+    let downloads;
+
+    before(async () => {
+      ({ page, downloads } = await pageWithDownloads('made-here'));
+    }, { timeout: TEST_TIMEOUT });
+    after(() => page?.close(), { timeout: TEST_TIMEOUT });
+
+    test('takes no name with a number bmp2spr would not write, such as NAME_01.bmp', { timeout: TEST_TIMEOUT }, async () => {
+      const zip = zipOf({ ...edited, 'walker_01.bmp': edited['walker_1.bmp'], 'walker_00.bmp': edited['walker_0.bmp'] });
+      const folder = pictureFolder('leading-zeros', { 'walker.zip': zip });
+      assert.equal(await packInPage(page, [join(folder, 'walker.zip')], folder), 'packed');
+      assert.deepEqual(await downloaded(downloads, 'walker.spr'), expected.sprite);
+      assert.equal(
+        await page.$eval('#pack-taken', (list) => list.textContent),
+        'walker.zip: 6 pictures; not used, as not pictures at the top of the zip: walker_01.bmp, walker_00.bmp',
+      );
+      rmSync(join(downloads, 'walker.spr'));
+    });
+
+    // The first entry said to hold 16 bytes more than its picture, its CRC
+    // and sizes made to match them: so only where it ends tells. Those 16
+    // bytes are the next local header's, or the central directory's up to
+    // its first entry's CRC.
+    const overrun = (zip) => {
+      const data = 30 + zip.readUInt16LE(26);
+      const size = zip.readUInt32LE(18) + 16;
+      const crc = zlib.crc32(zip.subarray(data, data + size));
+      const central = zip.readUInt32LE(zip.length - 22 + 16);
+      for (const at of [14, central + 16]) {
+        zip.writeUInt32LE(crc, at);
+        zip.writeUInt32LE(size, at + 4);
+        zip.writeUInt32LE(size, at + 8);
+      }
+    };
+    const cases = [
+      ['a local header that names another picture', ['walker_0.bmp'], (zip) => zip.write('9', 30 + 'walker_'.length),
+        /was not read: the local header of walker_0\.bmp does not say what the central directory says\./],
+      ['an entry over the next local header', ['walker_0.bmp', 'walker_1.bmp'], overrun, /was not read: walker_0\.bmp overlaps what follows it\./],
+      ['an entry over the central directory', ['walker_0.bmp'], overrun, /was not read: walker_0\.bmp overlaps what follows it\./],
+    ];
+    for (const [what, names, spoil, message] of cases)
+      test(`refuses ${what}, saying why`, { timeout: TEST_TIMEOUT }, async () => {
+        const zip = zipOf(Object.fromEntries(names.map((name) => [name, edited[name]])));
+        spoil(zip);
+        const folder = pictureFolder(`made-here-${what.replaceAll(' ', '-')}`, { 'walker.zip': zip });
+        assert.equal(await packInPage(page, [join(folder, 'walker.zip')], folder), 'failed');
         assert.match(await page.$eval('#pack-status', (status) => status.textContent), message);
       });
   });
@@ -251,7 +305,7 @@ describe('a color in neither palette', () => {
     assert.match(refused.report, /Color 010203 at x 7, y 9 of walker_2\.bmp is in neither palette/);
   });
 
-  test('is refused with the report of bmp2spr, the pixel marked on its picture and named', async () => {
+  test('is refused with the report of bmp2spr, the pixel marked on its picture and named', { timeout: TEST_TIMEOUT }, async () => {
     const { page } = await pageWithDownloads('stray');
     assert.equal(await packInPage(page, picturePaths(folder), folder), 'failed');
     assert.equal(withoutPosition(await page.$eval('#pack-failure-report', (pre) => pre.textContent)), withoutPosition(refused.report));
@@ -274,7 +328,7 @@ describe('a color in neither palette', () => {
     await page.close();
   });
 
-  test('is given the nearest palette color by choice, as bmp2spr --nearest gives it, with the counts', async () => {
+  test('is given the nearest palette color by choice, as bmp2spr --nearest gives it, with the counts', { timeout: TEST_TIMEOUT }, async () => {
     const nearest = cliPack(folder, true);
     assert.equal(nearest.code, 0);
     const [, pixels, pictures, of] = / given to (\d+) pixels in (\d+) of (\d+) pictures/.exec(nearest.stderr);
@@ -288,7 +342,7 @@ describe('a color in neither palette', () => {
   });
 });
 
-test('a missing picture is shown with the report of bmp2spr, naming it', async () => {
+test('a missing picture is shown with the report of bmp2spr, naming it', { timeout: TEST_TIMEOUT }, async () => {
   const source = sampleFolder('missing');
   assert.equal(runCli(source, SAMPLE).code, 0);
   rmSync(join(source, 'walker_3.bmp'));

@@ -1,6 +1,7 @@
 // What the page's tests share: the browser and the page's server for a
 // test file, folders of its own, the command-line tool's runs to hold the
-// page against, and the page's downloads and drops.
+// page against, the page's downloads and drops, zips read and written
+// apart from the page's, and how long a test may take.
 //
 // PAGE_DIR: the page's folder as built; SPR2BMP: the command-line tool;
 // SOURCE_DIR: the project; BROWSER: chromium or firefox.
@@ -22,17 +23,25 @@ export const SAMPLE = ['walker.spr', 'low.pal', 'high.pal'];
 // made before its first test and taken down after its last by useSession().
 export const session = {};
 
+// How long a test, or a hook that waits on the browser, may take: many
+// times what it takes on a busy machine, and far less than CTest gives the
+// whole file, so that a browser that hangs fails the test that waited on
+// it, by its name. LONG_TEST_TIMEOUT is for the few tests of 65,535 frames
+// or of the largest sheet.
+export const TEST_TIMEOUT = 60_000;
+export const LONG_TEST_TIMEOUT = 180_000;
+
 export function useSession() {
   before(async () => {
     session.work = mkdtempSync(join(tmpdir(), 'spr2bmp-page-'));
     session.server = await serve(PAGE_DIR);
     session.browser = await startBrowser();
-  });
+  }, { timeout: TEST_TIMEOUT });
   after(async () => {
     await session.browser?.close();
     await session.server?.close();
     rmSync(session.work, { recursive: true, force: true });
-  });
+  }, { timeout: TEST_TIMEOUT });
 }
 
 export const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
@@ -144,6 +153,43 @@ export function zipEntries(zip) {
     entries[name] = sha256(data);
   }
   return entries;
+}
+
+// A small zip of `files` ({name: bytes}), each stored, written here apart
+// from the page's writer: local headers and data, the central directory,
+// its end. What a local header and its central entry share, from the
+// version needed to the extra field's length, is one run of 26 bytes.
+export function zipOf(files) {
+  const parts = [];
+  const central = [];
+  let at = 0;
+  for (const [name, bytes] of Object.entries(files)) {
+    const fileName = Buffer.from(name);
+    const shared = Buffer.alloc(26);
+    shared.writeUInt16LE(10, 0); // version needed to extract
+    shared.writeUInt32LE(zlib.crc32(bytes), 10);
+    shared.writeUInt32LE(bytes.length, 14); // stored: the sizes are one
+    shared.writeUInt32LE(bytes.length, 18);
+    shared.writeUInt16LE(fileName.length, 22);
+    const local = Buffer.alloc(4);
+    local.writeUInt32LE(0x04034b50);
+    const entry = Buffer.alloc(46);
+    entry.writeUInt32LE(0x02014b50, 0);
+    entry.writeUInt16LE(10, 4); // made by
+    shared.copy(entry, 6);
+    entry.writeUInt32LE(at, 42);
+    parts.push(local, shared, fileName, bytes);
+    central.push(entry, fileName);
+    at += 30 + fileName.length + bytes.length;
+  }
+  const directory = Buffer.concat(central);
+  const end = Buffer.alloc(22);
+  end.writeUInt32LE(0x06054b50, 0);
+  end.writeUInt16LE(central.length / 2, 8);
+  end.writeUInt16LE(central.length / 2, 10);
+  end.writeUInt32LE(directory.length, 12);
+  end.writeUInt32LE(at, 16);
+  return Buffer.concat([...parts, directory, end]);
 }
 
 // Drops files on the page, on a slot if given: [{name, bytes}], each made a

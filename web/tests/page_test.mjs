@@ -13,8 +13,10 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { memoryOf, openPage } from './browser.mjs';
 import {
+  LONG_TEST_TIMEOUT,
   SAMPLE,
   SOURCE_DIR,
+  TEST_TIMEOUT,
   cellShows,
   cliPictures,
   downloadPicture,
@@ -55,11 +57,11 @@ describe('the sample', () => {
     const choose = await page.$('#any-files');
     await choose.uploadFile(...SAMPLE.map((file) => join(SOURCE_DIR, 'examples', file)));
     assert.equal(await waitForOutcome(page), 'opened');
-  });
+  }, { timeout: TEST_TIMEOUT });
 
-  after(() => page?.close());
+  after(() => page?.close(), { timeout: TEST_TIMEOUT });
 
-  test('tells the three files apart by their names and shows every frame with its number and block', async () => {
+  test('tells the three files apart by their names and shows every frame with its number and block', { timeout: TEST_TIMEOUT }, async () => {
     assert.deepEqual(
       await page.$$eval('.chosen', (spans) => spans.map((span) => span.textContent)),
       ['walker.spr', 'low.pal', 'high.pal'],
@@ -77,7 +79,7 @@ describe('the sample', () => {
     );
   });
 
-  test('offers each picture byte for byte as the tool writes it, under its name', async () => {
+  test('offers each picture byte for byte as the tool writes it, under its name', { timeout: TEST_TIMEOUT }, async () => {
     const offered = {};
     for (let frame = 0; frame < 6; frame++) {
       const { name, bytes } = await downloadPicture(page, downloads, frame);
@@ -86,23 +88,28 @@ describe('the sample', () => {
     assert.deepEqual(offered, expected.pictures);
   });
 
-  test('offers a zip that holds exactly the pictures of the tool', async () => {
+  test('offers a zip that holds exactly the pictures of the tool', { timeout: TEST_TIMEOUT }, async () => {
     await page.click('#download-all');
     const zip = join(downloads, 'walker.zip');
     await downloaded(downloads, 'walker.zip');
-    // Python's zipfile reads it, checking each entry's CRC.
+    // Python's zipfile reads it, checking each entry's CRC, and gives the
+    // methods of its entries.
     const listing = spawnSync('python3', ['-c', `
 import hashlib, json, sys, zipfile
 with zipfile.ZipFile(sys.argv[1]) as archive:
     assert archive.testzip() is None
     print(json.dumps({entry.filename: hashlib.sha256(archive.read(entry)).hexdigest() for entry in archive.infolist()}))
+    print(json.dumps(sorted({entry.compress_type for entry in archive.infolist()})))
 `, zip]);
     assert.equal(listing.status, 0, listing.stderr.toString());
-    assert.deepEqual(JSON.parse(listing.stdout), expected.pictures);
+    const [pictures, methods] = listing.stdout.toString().trim().split('\n').map((line) => JSON.parse(line));
+    assert.deepEqual(pictures, expected.pictures);
+    // Deflated (8), as deflating makes each of the sample's pictures smaller.
+    assert.deepEqual(methods, [8]);
     assert.deepEqual(zipEntries(readFileSync(zip)), expected.pictures);
   });
 
-  test('draws the frames as the README picture shows them', async () => {
+  test('draws the frames as the README picture shows them', { timeout: TEST_TIMEOUT }, async () => {
     await page.select('#zoom', '2');
     const shots = [];
     for (let frame = 0; frame < 6; frame++) {
@@ -145,7 +152,7 @@ with zipfile.ZipFile(sys.argv[1]) as archive:
     await page.screenshot({ path: join(SCREENSHOT_DIR, `page-${process.env.BROWSER ?? 'chromium'}.png`), clip: { x: 0, y: 0, width: 1280, height: 600 } });
   });
 
-  test('leaves the background transparent on the checkerboard, and fuchsia otherwise', async () => {
+  test('leaves the background transparent on the checkerboard, and fuchsia otherwise', { timeout: TEST_TIMEOUT }, async () => {
     // The cells are made again on another background, and each is drawn
     // when its picture comes from the worker: the corner is awaited.
     const corner = (rgba) =>
@@ -164,7 +171,7 @@ with zipfile.ZipFile(sys.argv[1]) as archive:
     await corner([255, 0, 255, 255]);
   });
 
-  test('plays the frames one after another, and stops', async () => {
+  test('plays the frames one after another, and stops', { timeout: TEST_TIMEOUT }, async () => {
     await page.click('.cell[data-frame="0"]');
     // Slow enough that the player cannot come round to frame 0 again
     // between the step seen and the click that stops it, however slowly
@@ -182,7 +189,7 @@ with zipfile.ZipFile(sys.argv[1]) as archive:
     assert.match(stopped, /^Frame [1-5] of 6: walker_[1-5]\.bmp$/);
   });
 
-  test('loads nothing but its own files, within its Content-Security-Policy', async () => {
+  test('loads nothing but its own files, within its Content-Security-Policy', { timeout: TEST_TIMEOUT }, async () => {
     assert.deepEqual(elsewhere, []);
     assert.deepEqual(await page.evaluate(() => window.violations), []);
     assert.match(
@@ -192,7 +199,7 @@ with zipfile.ZipFile(sys.argv[1]) as archive:
   });
 });
 
-test('swaps palettes chosen the wrong way round', async () => {
+test('swaps palettes chosen the wrong way round', { timeout: TEST_TIMEOUT }, async () => {
   const expected = runCli(sampleFolder('cli-swap'), SAMPLE);
   const { page, downloads } = await pageWithDownloads('swap');
   const examples = join(SOURCE_DIR, 'examples');
@@ -211,7 +218,7 @@ test('swaps palettes chosen the wrong way round', async () => {
   await page.close();
 });
 
-test('takes the files dropped on it', async () => {
+test('takes the files dropped on it', { timeout: TEST_TIMEOUT }, async () => {
   const { page } = await openPage(session.browser.browser, session.server.url);
   const files = SAMPLE.map((name) => ({ name, bytes: [...readFileSync(join(SOURCE_DIR, 'examples', name))] }));
   await page.evaluate((files) => {
@@ -264,7 +271,7 @@ describe('a failure shows the tool report in plain words, naming the file', () =
     },
   ];
   for (const { what, files, folders = [], copies = {}, skip, words } of cases) {
-    test(what, { skip }, async () => {
+    test(what, { skip, timeout: TEST_TIMEOUT }, async () => {
       const folder = sampleFolder(`failure-${what.replaceAll(' ', '-').replaceAll(',', '')}`);
       for (const name of folders) mkdirSync(join(folder, name));
       for (const [name, from] of Object.entries(copies)) copyFileSync(join(folder, from), join(folder, name));
@@ -384,7 +391,7 @@ describe('bad and odd files open as the tool opens them, with a notice of what l
     },
   ];
   for (const { what, status, notices, compare, cli, ...given } of cases) {
-    test(what, async () => {
+    test(what, { timeout: TEST_TIMEOUT }, async () => {
       const files = { sprite: walker, low, high, ...given };
       const { page, downloads } = await pageWithDownloads(`odd-${what.replaceAll(' ', '-').replaceAll(',', '')}`);
       for (const role of ['sprite', 'low', 'high']) await dropFiles(page, [files[role]], role);
@@ -421,7 +428,7 @@ describe('files dropped together take their slots by the stated rule', () => {
     { names: ['sprite', 'palette-b', 'palette-a'], slots: ['sprite', 'palette-a', 'palette-b'], sizes: { sprite: 'spr' } },
   ];
   for (const { names, slots, sizes = {} } of cases) {
-    test(names.join(', '), async () => {
+    test(names.join(', '), { timeout: TEST_TIMEOUT }, async () => {
       const { page } = await openPage(session.browser.browser, session.server.url);
       await dropFiles(page, names.map((name) => ({ name, bytes: bytes[sizes[name] ?? (name.endsWith('.spr') ? 'spr' : 'pal')] })));
       assert.equal(await waitForOutcome(page), 'opened');
@@ -431,7 +438,24 @@ describe('files dropped together take their slots by the stated rule', () => {
     });
   }
 
-  test('a sprite file dropped alone on an open sprite takes only its slot', async () => {
+  // A palette whose name tells neither, dropped alone: into the slot that
+  // no palette holds, never over one that does.
+  for (const { first, slots, placed } of [
+    { first: ['low.pal'], slots: ['', 'low.pal', 'colors.pal'], placed: 'colors.pal: the high palette, by its extension, .pal, and the order of the names.' },
+    { first: ['high.pal'], slots: ['', 'colors.pal', 'high.pal'], placed: 'colors.pal: the low palette, by its extension, .pal, and the order of the names.' },
+    { first: SAMPLE, slots: SAMPLE, placed: 'colors.pal: not used, a palette whose name does not tell which: drop it on its slot.' },
+  ]) {
+    test(`colors.pal dropped alone after ${first.join(', ')}`, { timeout: TEST_TIMEOUT }, async () => {
+      const { page } = await openPage(session.browser.browser, session.server.url);
+      await dropFiles(page, first.map((name) => ({ name, bytes: example(name) })));
+      await dropFiles(page, [{ name: 'colors.pal', bytes: example('high.pal') }]);
+      assert.deepEqual(await page.$$eval('.chosen', (spans) => spans.map((span) => span.textContent)), slots);
+      assert.equal(await page.$eval('#placed', (list) => list.textContent), placed);
+      await page.close();
+    });
+  }
+
+  test('a sprite file dropped alone on an open sprite takes only its slot', { timeout: TEST_TIMEOUT }, async () => {
     const { page } = await openPage(session.browser.browser, session.server.url);
     await dropFiles(page, SAMPLE.map((name) => ({ name, bytes: example(name) })));
     assert.equal(await waitForOutcome(page), 'opened');
@@ -443,7 +467,7 @@ describe('files dropped together take their slots by the stated rule', () => {
     await page.close();
   });
 
-  test('a file moved to another slot changes places with its file', async () => {
+  test('a file moved to another slot changes places with its file', { timeout: TEST_TIMEOUT }, async () => {
     const { page } = await openPage(session.browser.browser, session.server.url);
     await dropFiles(page, SAMPLE.map((name) => ({ name, bytes: example(name) })));
     assert.equal(await waitForOutcome(page), 'opened');
@@ -453,7 +477,7 @@ describe('files dropped together take their slots by the stated rule', () => {
   });
 });
 
-test('on a phone and for screen readers: the whole grid, whole previews, names, keys and no axe violation', async () => {
+test('on a phone and for screen readers: the whole grid, whole previews, names, keys and no axe violation', { timeout: TEST_TIMEOUT }, async () => {
   const { page } = await openPage(session.browser.browser, session.server.url);
   await page.setViewport({ width: 375, height: 740, deviceScaleFactor: 1 });
   await dropFiles(page, SAMPLE.map((name) => ({ name, bytes: example(name) })));
@@ -496,7 +520,7 @@ test('on a phone and for screen readers: the whole grid, whole previews, names, 
   await page.close();
 });
 
-test('Previous on the first frame shows the last', async () => {
+test('Previous on the first frame shows the last', { timeout: TEST_TIMEOUT }, async () => {
   const { page } = await openPage(session.browser.browser, session.server.url);
   await dropFiles(page, SAMPLE.map((name) => ({ name, bytes: example(name) })));
   assert.equal(await waitForOutcome(page), 'opened');
@@ -511,7 +535,7 @@ for (const { name, slot, words, edit } of [
   { name: 'low.pal', slot: '#low-file', words: /low palette low\.pal.*choose it again\.$/, edit: () => Buffer.concat([example('high.pal'), Buffer.from([1])]) },
   { name: 'walker.spr', slot: '#sprite-file', words: /sprite file walker\.spr.*choose it again\.$/, edit: () => wanderingSprite(3) },
 ]) {
-  test(`an edited ${name} opens again, chosen again or, in Firefox, on Open`, async () => {
+  test(`an edited ${name} opens again, chosen again or, in Firefox, on Open`, { timeout: TEST_TIMEOUT }, async () => {
     const tag = `edited-${name.replace('.', '-')}`;
     const folder = sampleFolder(tag);
     const { page, downloads } = await pageWithDownloads(tag);
@@ -537,7 +561,7 @@ for (const { name, slot, words, edit } of [
   });
 }
 
-test('opens 65,535 frames, draws only the cells on screen and zips them all as the tool writes them', async () => {
+test('opens 65,535 frames, draws only the cells on screen and zips them all as the tool writes them', { timeout: LONG_TEST_TIMEOUT }, async () => {
   const frames = 65535;
   const folder = sampleFolder('many');
   writeFileSync(join(folder, 'many.spr'), wanderingSprite(frames));

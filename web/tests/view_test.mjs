@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { before, after, describe, test } from 'node:test';
-import { SOURCE_DIR, cliPictures, dropFiles, pageWithDownloads, useSession, waitForOutcome } from './page_session.mjs';
+import { SOURCE_DIR, TEST_TIMEOUT, cliPictures, dropFiles, pageWithDownloads, useSession, waitForOutcome } from './page_session.mjs';
 
 useSession();
 
@@ -80,9 +80,9 @@ describe('the sample of every color', () => {
     await dropFiles(page, files);
     assert.equal(await waitForOutcome(page), 'opened');
     await page.waitForSelector('#high-colors li');
-  });
+  }, { timeout: TEST_TIMEOUT });
 
-  after(() => page?.close());
+  after(() => page?.close(), { timeout: TEST_TIMEOUT });
 
   // Gives the inspector a pixel by the keyboard alone.
   async function typePixel(x, y) {
@@ -94,7 +94,7 @@ describe('the sample of every color', () => {
     }
   }
 
-  test('the palette view shows the 256 colors with their indices as the tool paints them', async () => {
+  test('the palette view shows the 256 colors with their indices as the tool paints them', { timeout: TEST_TIMEOUT }, async () => {
     const shown = await page.$$eval('.colors li', (items) =>
       items.map((item) => [item.querySelector('.unseen').textContent, getComputedStyle(item.querySelector('.swatch')).backgroundColor]),
     );
@@ -121,7 +121,7 @@ describe('the sample of every color', () => {
       { what: 'a block past the end of the file', frame: 1, x: 1, y: 1, by: 'keys' },
     ];
     for (const { what, frame, x, y, by } of cases) {
-      test(what, async () => {
+      test(what, { timeout: TEST_TIMEOUT }, async () => {
         await page.click(`.cell[data-frame="${frame}"]`);
         if (by === 'mouse') {
           const box = await page.$eval('#current-picture', (canvas) => {
@@ -151,12 +151,12 @@ describe('the sample of every color', () => {
       });
     }
 
-    test('indices 5 and 200 paint one color', () => {
+    test('indices 5 and 200 paint one color', { timeout: TEST_TIMEOUT }, () => {
       assert.deepEqual(bmpPixel(pictures[0], 7, 1), bmpPixel(pictures[0], 10, 13));
     });
   });
 
-  test('has no axe violation with a pixel inspected, its color marked and the onion skin on', async () => {
+  test('has no axe violation with a pixel inspected, its color marked and the onion skin on', { timeout: TEST_TIMEOUT }, async () => {
     await page.click('.cell[data-frame="0"]');
     await typePixel(9, 9);
     await page.waitForSelector('.colors li.marked');
@@ -222,7 +222,7 @@ describe('the sample of every color', () => {
       { frame: 2, under: null, background: 'fuchsia' },
     ];
     for (const { frame, under, background } of cases) {
-      test(`frame ${frame} ${under === null ? 'alone, the onion skin off' : `over frame ${under}`} on ${background}`, async () => {
+      test(`frame ${frame} ${under === null ? 'alone, the onion skin off' : `over frame ${under}`} on ${background}`, { timeout: TEST_TIMEOUT }, async () => {
         await page.click(`input[value="${background}"]`);
         const on = await page.$eval('#onion', (box) => box.checked);
         if (on !== (under !== null)) await page.click('#onion');
