@@ -96,9 +96,9 @@ def have_pillow(python):
 def gimp(rgb_format, color_space, alpha):
     """GIMP's export in one batch run for all the frames: rgb_format 3 is
     24 bits, 4 is 32 with alpha, 5 is 32 with the fourth byte unused; with
-    color_space 0 the header is V5, with 1 of 56 bytes (40 for 24 bits). With alpha,
-    fuchsia is made transparent first. The script is GIMP 2.10's, so the
-    program is looked for by that version's name."""
+    color_space 0 the header is V5, with 1 of 56 bytes (40 for 24 bits).
+    With alpha, fuchsia is made transparent first. The script is GIMP
+    2.10's, so the program is looked for by that version's name."""
     def convert_all(source, target):
         steps = []
         for frame in range(FRAMES):
