@@ -187,8 +187,8 @@ TEST(Bmp2spr, ReadsPicturesAsEditorsSaveThem) {
   const Bytes expected = SpriteFile(5, 3, {{1, 1, 3, 2, {1, 130, 0, 160, 0, 7}}});
   for (const BmpFormat format :
        {BmpFormat::Rgb24, BmpFormat::Rgb24TopDown, BmpFormat::Rgb32, BmpFormat::Rgba32, BmpFormat::Bitfields32,
-        BmpFormat::V4Bitfields32, BmpFormat::V5Rgb24, BmpFormat::V5Bitfields32TopDown, BmpFormat::Indexed8,
-        BmpFormat::Indexed4, BmpFormat::Os2Indexed8, BmpFormat::Os2Indexed4}) {
+        BmpFormat::V4Bitfields32, BmpFormat::Bitfields56, BmpFormat::V5Rgb24, BmpFormat::V5Bitfields32TopDown,
+        BmpFormat::Indexed8, BmpFormat::Indexed4, BmpFormat::Os2Indexed8, BmpFormat::Os2Indexed4}) {
     SCOPED_TRACE(FormatName(format));
     Workspace folder(Bytes{1, 2, 3});
     WriteFile(folder.Path() / "hero_0.bmp", BmpFile(EditedPicture(HasAlpha(format)), format));
@@ -205,18 +205,27 @@ TEST(Bmp2spr, ReadsPicturesAsEditorsSaveThem) {
   EXPECT_EQ(ReadFile(folder.Path() / "hero.spr"), expected);
 }
 
-// Pictures of 0 bytes, which spr2bmp writes for an empty canvas.
-TEST(Bmp2spr, EmptyPicturesGiveAnEmptyCanvas) {
-  Workspace folder(Bytes{});
-  for (int frame = 0; frame < 3; ++frame) WriteFile(folder.Path() / PictureName(frame), {});
-  ExpectSuccess(Bmp2spr(folder.Path()));
-  EXPECT_EQ(ReadFile(folder.Path() / "hero.spr"), SpriteFile(0, 0, {{0, 0, 0, 0, {}, 0}, {0, 0, 0, 0, {}, 0}, {0, 0, 0, 0, {}, 0}}));
-}
-
 // A picture of the given size in palette colors, as spr2bmp writes it.
 Bytes PlainPicture(int width, int height, std::uint32_t color = Paint(9)) {
   return BmpFile({width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, color)},
                  BmpFormat::Rgb32);
+}
+
+// Pictures of 0 bytes, which spr2bmp writes for an empty canvas, and
+// pictures 0 pixels wide or high, which stand for one too.
+TEST(Bmp2spr, EmptyPicturesGiveAnEmptyCanvas) {
+  const Bytes empty = SpriteFile(0, 0, {{0, 0, 0, 0, {}, 0}, {0, 0, 0, 0, {}, 0}, {0, 0, 0, 0, {}, 0}});
+  for (const bool withBmp : {false, true}) {
+    SCOPED_TRACE(withBmp ? "with BMP files of no pixels" : "of 0 bytes");
+    Workspace folder(Bytes{});
+    for (int frame = 0; frame < 3; ++frame) WriteFile(folder.Path() / PictureName(frame), {});
+    if (withBmp) {
+      WriteFile(folder.Path() / PictureName(1), PlainPicture(0, 5));
+      WriteFile(folder.Path() / PictureName(2), PlainPicture(7, 0));
+    }
+    ExpectSuccess(Bmp2spr(folder.Path()));
+    EXPECT_EQ(ReadFile(folder.Path() / "hero.spr"), empty);
+  }
 }
 
 struct Failing {
@@ -266,8 +275,16 @@ TEST(Bmp2spr, AFailureLeavesTheSpriteFileAsItWas) {
          WriteFile(f / "hero_2.bmp", PlainPicture(4, 3));
        },
        "EPictureSizeError", "Picture hero_2.bmp is 4 x 3, not 5 x 3 as hero_0.bmp"},
+      {"another height",
+       [](const fs::path& f) {
+         WritePictures(f, {0, 1});
+         WriteFile(f / "hero_2.bmp", PlainPicture(5, 4));
+       },
+       "EPictureSizeError", "Picture hero_2.bmp is 5 x 4, not 5 x 3 as hero_0.bmp"},
       {"larger than a canvas", [](const fs::path& f) { WriteFile(f / "hero_0.bmp", PlainPicture(256, 1)); },
        "EPictureSizeError", "Picture hero_0.bmp is 256 x 1, larger than 255 x 255"},
+      {"taller than a canvas", [](const fs::path& f) { WriteFile(f / "hero_0.bmp", PlainPicture(10, 300)); },
+       "EPictureSizeError", "Picture hero_0.bmp is 10 x 300, larger than 255 x 255"},
       {"0 bytes beside a picture",
        [](const fs::path& f) {
          WritePictures(f, {0});

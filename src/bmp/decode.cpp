@@ -9,9 +9,9 @@
 #include <array>
 #include <bit>
 #include <climits>
+#include <cstdio>
 
-#include "bmp/decode.h"
-
+#include "base/bitmap.h"
 #include "base/errors.h"
 #include "bmp/encode.h"
 #include "sprite/sprite.h"
@@ -35,6 +35,18 @@ std::uint32_t U32(std::span<const std::uint8_t> file, std::size_t at) {
 
 [[noreturn]] void Refuse(const std::string& name, const std::string& reason) {
   throw EPictureFormatError(name, reason, RaiseSite());
+}
+
+// "1 bit", "4 bits": the reasons read as sentences.
+std::string Counted(std::size_t count, const char* noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+// What the two methods that hold a whole file of another format hold.
+const char* InsideFile(std::uint32_t compression) {
+  if (compression == 4) return ", a JPEG inside";
+  if (compression == 5) return ", a PNG inside";
+  return "";
 }
 
 // One channel of a bit-field pixel: its mask, one run of bits.
@@ -97,12 +109,13 @@ Layout ReadHeaders(std::span<const std::uint8_t> file, const std::string& name) 
     colorsUsed = U32(file, 46);
   }
   if (planes != 1) Refuse(name, std::to_string(planes) + " planes, not 1");
+  // Before the bits, which a JPEG or PNG inside gives as 0.
+  if (compression != Uncompressed && compression != BitFields)
+    Refuse(name, "compressed (method " + std::to_string(compression) + InsideFile(compression) + "), which is not read");
   if (layout.Bits != 1 && layout.Bits != 4 && layout.Bits != 8 && layout.Bits != 24 && layout.Bits != 32)
     Refuse(name, std::to_string(layout.Bits) + " bits per pixel, which are not read");
   if (compression == BitFields && layout.Bits != 32)
-    Refuse(name, "bit fields in a picture of " + std::to_string(layout.Bits) + " bits per pixel");
-  if (compression != Uncompressed && compression != BitFields)
-    Refuse(name, "compressed (method " + std::to_string(compression) + "), which is not read");
+    Refuse(name, "bit fields in a picture of " + Counted(layout.Bits, "bit") + " per pixel");
 
   layout.TableAt = FileHeaderSize + layout.HeaderSize;
   if (compression == BitFields) {
@@ -118,8 +131,8 @@ Layout ReadHeaders(std::span<const std::uint8_t> file, const std::string& name) 
   if (layout.Bits <= 8) {
     const std::uint32_t most = 1u << layout.Bits;
     if (colorsUsed > most)
-      Refuse(name, "a color table of " + std::to_string(colorsUsed) + " colors, more than " +
-                       std::to_string(layout.Bits) + " bits tell apart");
+      Refuse(name, "a color table of " + Counted(colorsUsed, "color") + ", more than " + Counted(layout.Bits, "bit") +
+                       (layout.Bits == 1 ? " tells" : " tell") + " apart");
     // OS/2's table always has every color that the bits tell apart.
     layout.TableColors = colorsUsed == 0 ? most : colorsUsed;
   }
@@ -165,10 +178,45 @@ unsigned IndexAt(const std::uint8_t* row, int x, unsigned bits) {
   return row[x / perByte] >> shift & ((1u << bits) - 1);
 }
 
+// Whether a fourth byte of a pixel is other than 0. Most writers leave
+// that byte 0, as the format calls it unused, and a picture whose fourth
+// bytes are all 0 is shown opaque wherever it is shown: it has no alpha.
+bool CarriesAlpha(std::span<const std::uint8_t> file, const Layout& layout, int width, int height) {
+  std::uint8_t any = 0;
+  for (int row = 0; row < height; ++row) {
+    const std::uint8_t* in = file.data() + layout.PixelsAt + row * layout.Stride;
+    for (int x = 0; x < width; ++x) any |= in[4 * x + 3];
+  }
+  return any != 0;
+}
+
+// Refuses a picture whose alpha leaves nothing but background while it
+// holds another color than fuchsia under alpha 0: packed, it would be an
+// empty frame that the programs that show it do not all show empty.
+void RefuseHiddenFrame(const DecodedPicture& picture, const std::string& name) {
+  const std::size_t pixels = picture.Pixels.size() / 4;
+  std::size_t hidden = pixels;
+  for (std::size_t k = 0; k < pixels; ++k) {
+    const std::uint8_t* pixel = picture.Pixels.data() + 4 * k;
+    const TColor color = pixel[0] | pixel[1] << 8 | pixel[2] << 16;
+    if (color == clFuchsia) continue;
+    if (pixel[3] != 0) return;
+    if (hidden == pixels) hidden = k;
+  }
+  if (hidden == pixels) return;
+  const std::uint8_t* pixel = picture.Pixels.data() + 4 * hidden;
+  char color[7];
+  std::snprintf(color, sizeof color, "%02X%02X%02X", pixel[0], pixel[1], pixel[2]);
+  Refuse(name, "its alpha 0 hides every color that is not fuchsia (the first, " + std::string(color) + " at x " +
+                   std::to_string(hidden % picture.Width) + ", y " + std::to_string(hidden / picture.Width) +
+                   "), which would leave the frame empty");
+}
+
 // Every pixel as red, green, blue and alpha, 0 alpha being background.
 void DecodePixels(std::span<const std::uint8_t> file, const Layout& layout, const std::string& name,
                   DecodedPicture& picture) {
   const int width = picture.Width, height = picture.Height;
+  const bool fourthByteAlpha = layout.Bits == 32 && !layout.HasMasks && CarriesAlpha(file, layout, width, height);
   std::array<std::array<std::uint8_t, 4>, 256> table;
   for (std::size_t k = 0; k < layout.TableColors; ++k) {
     const std::uint8_t* entry = file.data() + layout.TableAt + k * layout.EntrySize;
@@ -185,8 +233,7 @@ void DecodePixels(std::span<const std::uint8_t> file, const Layout& layout, cons
         const unsigned index = IndexAt(in, x, layout.Bits);
         if (index >= layout.TableColors)
           Refuse(name, "color index " + std::to_string(index) + " at x " + std::to_string(x) + ", y " +
-                           std::to_string(y) + " is past its color table of " + std::to_string(layout.TableColors) +
-                           " colors");
+                           std::to_string(y) + " is past its color table of " + Counted(layout.TableColors, "color"));
         std::copy(table[index].begin(), table[index].end(), out);
       }
     } else if (layout.HasMasks) {
@@ -196,15 +243,17 @@ void DecodePixels(std::span<const std::uint8_t> file, const Layout& layout, cons
         out[0] = layout.Red.Level(word), out[1] = layout.Green.Level(word), out[2] = layout.Blue.Level(word);
         out[3] = seen ? 255 : 0;
       }
-    } else if (layout.Bits == 24) {
-      for (int x = 0; x < width; ++x, out += 4, in += 3) out[0] = in[2], out[1] = in[1], out[2] = in[0], out[3] = 255;
-    } else {
+    } else if (fourthByteAlpha) {
       for (int x = 0; x < width; ++x, out += 4, in += 4)
         out[0] = in[2], out[1] = in[1], out[2] = in[0], out[3] = in[3] == 0 ? 0 : 255;
+    } else {  // 24 bits, or 32 without alpha
+      const unsigned step = layout.Bits / 8;
+      for (int x = 0; x < width; ++x, out += 4, in += step) out[0] = in[2], out[1] = in[1], out[2] = in[0], out[3] = 255;
     }
   }
   picture.Top = picture.Pixels.data();
   picture.Stride = 4 * static_cast<std::ptrdiff_t>(width);
+  if (fourthByteAlpha || layout.Alpha.Mask != 0) RefuseHiddenFrame(picture, name);
 }
 
 }  // namespace
@@ -221,6 +270,11 @@ void DecodePicture(std::span<const std::uint8_t> file, const std::string& name, 
   picture.Height = static_cast<int>(std::min(layout.Height, std::int64_t{INT_MAX}));
   if (layout.Width > MaxCanvas || layout.Height > MaxCanvas) return;
   CheckExtent(file, layout, name);
+  // No pixels, as in the empty file that stands for an empty canvas.
+  if (layout.Width == 0 || layout.Height == 0) {
+    picture.Width = picture.Height = 0;
+    return;
+  }
   if (!IsOwnHeader(file, layout)) {
     DecodePixels(file, layout, name, picture);
     return;

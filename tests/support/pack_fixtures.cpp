@@ -34,6 +34,7 @@ Layout LayoutOf(BmpFormat format) {
     case BmpFormat::Rgba32: return {32, 40, 0, false};
     case BmpFormat::Bitfields32: return {32, 40, 3, false};
     case BmpFormat::V4Bitfields32: return {32, 108, 3, false};
+    case BmpFormat::Bitfields56: return {32, 56, 3, false};
     case BmpFormat::V5Rgb24: return {24, 124, 0, false};
     case BmpFormat::V5Bitfields32TopDown: return {32, 124, 3, true};
     case BmpFormat::Indexed8: return {8, 40, 0, false};
@@ -57,13 +58,13 @@ std::uint8_t Channel(std::uint32_t pixel, int shift) { return static_cast<std::u
 }  // namespace
 
 bool HasAlpha(BmpFormat format) {
-  return format == BmpFormat::Rgba32 || format == BmpFormat::V4Bitfields32 ||
+  return format == BmpFormat::Rgba32 || format == BmpFormat::V4Bitfields32 || format == BmpFormat::Bitfields56 ||
          format == BmpFormat::V5Bitfields32TopDown;
 }
 
 const char* FormatName(BmpFormat format) {
   constexpr const char* names[] = {"Rgb24", "Rgb24TopDown", "Rgb32", "Rgba32", "Bitfields32", "V4Bitfields32",
-                                   "V5Rgb24", "V5Bitfields32TopDown", "Indexed8", "Indexed4", "Indexed1",
+                                   "Bitfields56", "V5Rgb24", "V5Bitfields32TopDown", "Indexed8", "Indexed4", "Indexed1",
                                    "Os2Indexed8",  "Os2Indexed4", "Os2Indexed1", "Rle8"};
   return names[static_cast<int>(format)];
 }
@@ -145,6 +146,8 @@ Bytes BmpFile(const Image& image, BmpFormat format) {
     for (int k = 0; k < 3; ++k) Put32(file, Masks[k]);
   if (layout.HeaderSize > 40) {
     for (const std::uint32_t mask : Masks) Put32(file, layout.Compression == 3 ? mask : 0);
+  }
+  if (layout.HeaderSize >= 108) {
     Put32(file, 0x73524742);  // color space "sRGB"
     file.resize(file.size() + 36 + 12);  // end points and gamma, unused for sRGB
     if (layout.HeaderSize == 124) {

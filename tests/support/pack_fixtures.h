@@ -25,6 +25,7 @@ enum class BmpFormat {
   Rgba32,  // 40-byte header, the fourth byte alpha
   Bitfields32,  // 40-byte header with three masks, red in the low byte
   V4Bitfields32,  // V4 header with four masks, alpha among them
+  Bitfields56,  // the 56-byte header, which ends with the four masks
   V5Rgb24,
   V5Bitfields32TopDown,
   Indexed8,  // with a color table
