@@ -7,7 +7,9 @@
 
 #include "support/fixtures.h"
 #include "support/pictures_out_of_order.h"
+#include "support/three_frames.h"
 #include "support/windows_process.h"
+#include "support/workspace.h"
 
 namespace fs = std::filesystem;
 
@@ -69,6 +71,31 @@ TEST(ConsoleEvents, TakeBackThePicturesOfThreadsPastTheFirstNotFinished) {
   EXPECT_EQ(RunScenario("out-of-order", folder), static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
   EXPECT_EQ(FolderNames(folder.Path()), NamesLeftByTheInterrupt);
   EXPECT_EQ(ReadFile(folder.Path() / "5.bmp"), Bytes({'o', 'l', 'd'}));
+}
+
+// A Ctrl+C that comes while a program is still being loaded, before any of
+// its code has run: the console's routine run by a thread of its own in the
+// program started suspended, so that this thread is the first to run in it.
+// Wine's default handler would end it with 0, as if it had run.
+TEST(ConsoleEvents, EndTheProgramsFromTheirFirstMoment) {
+  const auto console = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CtrlRoutine")));
+  ASSERT_NE(console, nullptr);
+  for (const char* program : {SPR2BMP_PATH, BMP2SPR_PATH}) {
+    SCOPED_TRACE(program);
+    Workspace folder(ThreeFrames);
+    ChildProcess child =
+        StartChild(fs::absolute(program), {"hero.spr", "low.pal", "high.pal"}, folder.Path(), CREATE_SUSPENDED);
+    const HANDLE event = CreateRemoteThread(child.Process, nullptr, 0, console,
+                                            reinterpret_cast<void*>(static_cast<DWORD_PTR>(CTRL_C_EVENT)), 0, nullptr);
+    EXPECT_NE(event, nullptr) << GetLastError();
+    // Ended by the handler, or else still held at its start, and ended here.
+    if (event == nullptr || WaitForSingleObject(child.Process, 60'000) != WAIT_OBJECT_0)
+      TerminateProcess(child.Process, 2);
+    if (event != nullptr) CloseHandle(event);
+    EXPECT_EQ(static_cast<DWORD>(EndChild(child)), static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+    EXPECT_EQ(FolderNames(folder.Path()), (std::vector<std::string>{"hero.spr", "high.pal", "low.pal"}));
+  }
 }
 
 }  // namespace

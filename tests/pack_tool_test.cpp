@@ -244,6 +244,12 @@ TEST(Bmp2spr, AFailureLeavesTheSpriteFileAsItWas) {
   const Failing cases[] = {
       {"no picture", [](const fs::path&) {}, "EMissingPicture", "Missing picture hero_0.bmp"},
       {"a gap", [](const fs::path& f) { WritePictures(f, {0, 2, 3}); }, "EMissingPicture", "Missing picture hero_1.bmp"},
+      {"a stray past the last frame",
+       [](const fs::path& f) {
+         WritePictures(f, {0, 1, 2, 3, 4, 5});
+         WriteFile(f / "hero_65535.bmp", PlainPicture(5, 3));
+       },
+       "ETooManyPictures", "Too many pictures: hero_65535.bmp is past the last frame a sprite file holds, 65534"},
       {"not a picture",
        [](const fs::path& f) {
          WritePictures(f, {0});

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +13,10 @@
 #include "support/expect_raises.h"
 #include "support/fixtures.h"
 #include "support/picture_name.h"
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -57,6 +63,55 @@ TEST(PictureNames, AMissingNumberIsNamed) {
   ExpectRaises([&] { CountPictures(sprite); }, "EMissingPicture", "Missing picture " + (folder.Path() / "hero_2.bmp").string());
   ExpectRaises([] { CountPictures("no such folder/hero.spr"); }, "EFOpenError", "Cannot open file no such folder/");
 }
+
+// A picture past the last frame is no frame: it is named first, whatever
+// is missing below it, and of several the lowest, whatever the order of the
+// listing.
+TEST(PictureNames, APicturePastTheLastFrameIsNamedFirst) {
+  const struct {
+    std::vector<std::string> files;
+    std::string named;
+  } cases[] = {
+      {{"hero_0.bmp", "hero_1.bmp", "hero_2.bmp", "hero_3.bmp", "hero_4.bmp", "hero_5.bmp", "hero_65535.bmp"},
+       "hero_65535.bmp"},
+      {{"hero_65535.bmp"}, "hero_65535.bmp"},
+      {{"hero_0.bmp", "hero_2.bmp", "hero_99999.bmp"}, "hero_99999.bmp"},
+      {{"hero_0.bmp", "hero_700000.bmp", "hero_65536.bmp", "hero_99999.bmp"}, "hero_65536.bmp"},
+      {{"hero_0.bmp", "hero_65540.bmp", "hero_65539.bmp"}, "hero_65539.bmp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    TempFolder folder;
+    for (const std::string& file : c.files) WriteFile(folder.Path() / file, {});
+    ExpectRaises([&] { CountPictures((folder.Path() / "hero.spr").string()); }, "ETooManyPictures",
+                 "Too many pictures: " + (folder.Path() / c.named).string() +
+                     " is past the last frame a sprite file holds, 65534");
+  }
+}
+
+#if !defined(_WIN32)
+// The current folder is named as a folder, not as the empty name of
+// "Cannot open file .". As root can list any folder, the run is made by
+// nobody, in a forked child.
+TEST(PictureNames, ACurrentFolderThatCannotBeListedIsNamed) {
+  TempFolder folder;
+  fs::permissions(folder.Path(), fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
+  EXPECT_EXIT(
+      {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(2);
+        if (chdir(folder.Path().c_str()) != 0) std::_Exit(3);
+        try {
+          CountPictures("hero.spr");
+        } catch (const Exception& failure) {
+          std::fprintf(stderr, "[%s: %s]", failure.Kind, failure.Message.c_str());
+          std::_Exit(0);
+        }
+        std::_Exit(4);
+      },
+      testing::ExitedWithCode(0), "\\[EFOpenError: Cannot open file \\./\\]");
+  fs::permissions(folder.Path(), fs::perms::owner_all);
+}
+#endif
 
 // Windows opens a name in any case, and a picture saved as HERO_2.BMP is
 // frame 2 of hero.spr there; POSIX names differ in any byte. The missing

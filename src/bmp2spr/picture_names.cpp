@@ -12,23 +12,31 @@
 
 namespace {
 
-// The number that `entry` gives a picture whose name starts with `stem`
-// ("hero_"), or -1 for a name that is none of them; a number past the last
-// frame counts as MaxFrames. IntToStr writes no leading zeros, so
-// hero_01.bmp is none. The stem and the extension are matched as the file
-// system matches names, so that on Windows HERO_2.BMP is frame 2 of hero.spr.
-int PictureNumber(std::string_view entry, std::string_view stem) {
+// The digits of the number that `entry` gives a picture whose name starts
+// with `stem` ("hero_"), or empty for a name that is none of them.
+// IntToStr writes no leading zeros, so hero_01.bmp is none. The stem and the
+// extension are matched as the file system matches names, so that on
+// Windows HERO_2.BMP is frame 2 of hero.spr.
+std::string_view PictureDigits(std::string_view entry, std::string_view stem) {
   const std::size_t dot = entry.rfind('.');
-  if (dot == std::string_view::npos || !os::SameFileName(entry.substr(dot), ".bmp")) return -1;
+  if (dot == std::string_view::npos || !os::SameFileName(entry.substr(dot), ".bmp")) return {};
   std::size_t start = dot;
   while (start > 0 && entry[start - 1] >= '0' && entry[start - 1] <= '9') --start;
   const std::string_view digits = entry.substr(start, dot - start);
   if (digits.empty() || (digits.size() > 1 && digits[0] == '0') || !os::SameFileName(entry.substr(0, start), stem))
-    return -1;
+    return {};
+  return digits;
+}
+
+// The number of `digits`, or MaxFrames for one past the last frame.
+int PictureNumber(std::string_view digits) {
   int number = 0;
   for (const char digit : digits) number = std::min(number * 10 + (digit - '0'), MaxFrames);
   return number;
 }
+
+// Whether the number of `a` is below that of `b`, both without leading zeros.
+bool NumberBelow(std::string_view a, std::string_view b) { return a.size() != b.size() ? a.size() < b.size() : a < b; }
 
 }  // namespace
 
@@ -44,27 +52,35 @@ int CountPictures(const std::string& spriteName) {
     case os::Listed::Whole:
       break;
     case os::Listed::NotOpened:
-      throw EFOpenError(folder.empty() ? "." : folder, RaiseSite());
+      // The current folder as a folder's name, which the report tells
+      // apart from an empty name.
+      throw EFOpenError(folder.empty() ? std::string(".") + os::FolderSeparators().front() : folder, RaiseSite());
     case os::Listed::NotRead:
       throw EReadError(RaiseSite());
   }
   std::vector<bool> found(MaxFrames);
   int highest = -1;
-  std::string pastTheLast;
+  // Of the pictures past the last frame, the lowest, so that the report
+  // does not hang on the order of the listing.
+  std::string_view pastTheLast;
+  std::string pastTheLastName;
   for (const std::string& entry : names) {
-    const int number = PictureNumber(entry, stem);
-    if (number < 0) continue;
-    if (number == MaxFrames) {
-      pastTheLast = folder + entry;
-    } else {
+    const std::string_view digits = PictureDigits(entry, stem);
+    if (digits.empty()) continue;
+    const int number = PictureNumber(digits);
+    if (number < MaxFrames) {
       found[number] = true;
       highest = std::max(highest, number);
+    } else if (pastTheLast.empty() || NumberBelow(digits, pastTheLast)) {
+      pastTheLast = digits;
+      pastTheLastName = folder + entry;
     }
   }
-  if (highest < 0 && pastTheLast.empty()) throw EMissingPicture(first, RaiseSite());
-  const int below = pastTheLast.empty() ? highest : MaxFrames;
-  for (int number = 0; number < below; ++number)
+  // A picture past the last frame is reported before a gap below it: no
+  // sprite file could hold the pictures that would fill the gap.
+  if (!pastTheLastName.empty()) throw ETooManyPictures(pastTheLastName, RaiseSite());
+  if (highest < 0) throw EMissingPicture(first, RaiseSite());
+  for (int number = 0; number < highest; ++number)
     if (!found[number]) throw EMissingPicture(FrameFileName(spriteName, number), RaiseSite());
-  if (!pastTheLast.empty()) throw ETooManyPictures(pastTheLast, RaiseSite());
   return highest + 1;
 }

@@ -26,7 +26,8 @@ inline constexpr Handle NoHandle = -1;
 
 // Readies the process for the run, before anything else: a file-size limit
 // makes a write fall short, and a write to a pipe that nobody reads fail,
-// instead of ending the process; and interrupts are watched for (below).
+// instead of ending the process; and interrupts are watched for (below; on
+// Windows from the moment the program is loaded, before this).
 void SetUpProcess();
 
 // The program's arguments, argument 0 being the program itself. Names are

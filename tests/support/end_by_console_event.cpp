@@ -77,7 +77,6 @@ bool TakeTheEventWhileHoldingOff(const std::string& folder, DWORD event) {
 
 int main(int argc, char** argv) {
   if (argc != 4) return 2;
-  os::SetUpProcess();
   const auto event = static_cast<DWORD>(std::atoi(argv[1]));
   const std::string folder = argv[2], scenario = argv[3];
   if (scenario == "held") return TakeTheEventWhileHoldingOff(folder, event) ? 3 : 2;

@@ -22,14 +22,14 @@ std::wstring FromAnsi(const std::string& text) {
 }  // namespace
 
 ChildProcess StartChild(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                        const std::filesystem::path& folder) {
+                        const std::filesystem::path& folder, DWORD creation) {
   std::vector<std::wstring> wide;
   for (const std::string& argument : arguments) wide.push_back(FromAnsi(argument));
-  return StartChild(program, wide, folder);
+  return StartChild(program, wide, folder, creation);
 }
 
 ChildProcess StartChild(const std::filesystem::path& program, const std::vector<std::wstring>& arguments,
-                        const std::filesystem::path& folder) {
+                        const std::filesystem::path& folder, DWORD creation) {
   std::wstring commandLine = L"\"" + program.wstring() + L"\"";
   for (const std::wstring& argument : arguments) commandLine += L" \"" + argument + L"\"";
 
@@ -44,7 +44,7 @@ ChildProcess StartChild(const std::filesystem::path& program, const std::vector<
   startup.hStdOutput = outWrite;
   startup.hStdError = errWrite;
   PROCESS_INFORMATION started{};
-  const BOOL ok = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+  const BOOL ok = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, creation, nullptr,
                                  folder.wstring().c_str(), &startup, &started);
   CloseHandle(inRead);
   CloseHandle(outWrite);

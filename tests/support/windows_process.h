@@ -15,14 +15,15 @@ struct ChildProcess {
   HANDLE Errors;  // the read end of the child's standard error
 };
 
-// Starts `program` in `folder`. Each argument is put between double quotes,
-// which keeps its blanks for both the C runtime's and the tool's splitting.
-// Arguments of bytes are in the ANSI code page, as a program that starts
-// another through CreateProcessA gives them.
+// Starts `program` in `folder`, with the CreateProcessW flags `creation`
+// (CREATE_SUSPENDED: its first thread not started). Each argument is put
+// between double quotes, which keeps its blanks for both the C runtime's and
+// the tool's splitting. Arguments of bytes are in the ANSI code page, as a
+// program that starts another through CreateProcessA gives them.
 ChildProcess StartChild(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                        const std::filesystem::path& folder);
+                        const std::filesystem::path& folder, DWORD creation = 0);
 ChildProcess StartChild(const std::filesystem::path& program, const std::vector<std::wstring>& arguments,
-                        const std::filesystem::path& folder);
+                        const std::filesystem::path& folder, DWORD creation = 0);
 
 // Closes the child's standard input, output and error and waits for it to end;
 // returns its exit code.

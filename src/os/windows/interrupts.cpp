@@ -12,9 +12,21 @@ std::shared_mutex& Gate() {
   return gate;
 }
 
-}  // namespace
+// Installs OnConsoleEvent as the program is loaded, before the C runtime
+// starts and long before main: until a handler of the program's own is in
+// place, a console event is Wine's default handler's, which ends the process
+// with 0. The loader calls the callbacks of the TLS directory before the
+// program's entry point, also when the first thread that runs in a process
+// is the console's, as for a Ctrl+C that comes while the program is still
+// being loaded; the C runtime lists them between its sections .CRT$XLA and
+// .CRT$XLZ in the order of their names, so this one, .CRT$XLB, comes before
+// its own.
+void NTAPI WatchFromTheStart(PVOID, DWORD reason, PVOID) {
+  if (reason == DLL_PROCESS_ATTACH) ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+__attribute__((section(".CRT$XLB"), used)) const PIMAGE_TLS_CALLBACK WatchingFromTheStart = WatchFromTheStart;
 
-void Watch() { ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+}  // namespace
 
 std::shared_lock<std::shared_mutex> HoldOff() { return std::shared_lock(Gate()); }
 

@@ -3,16 +3,14 @@
 // Ctrl+Break, the console window closing, the user logging off and the
 // system shutting down), from which a run ends without leaving a broken
 // picture. Windows hands each to the handler in a thread of its own, while
-// the run's threads go on.
+// the run's threads go on. The handler, OnConsoleEvent, is installed as the
+// program is loaded, before any other of its code runs (interrupts.cpp).
 
 #include <windows.h>
 
 #include <shared_mutex>
 
 namespace os::interrupts {
-
-// Installs OnConsoleEvent.
-void Watch();
 
 // Held by a thread through each call that creates, writes, closes or
 // discards a picture, so that an interrupt waits for the call under way to

@@ -152,9 +152,9 @@ void Discard(Handle file) {
   ::CloseHandle(ToWin(file));
 }
 
-// Windows sets no limit on the size of a process's files, so only the
-// console's interrupts are to be watched.
-void SetUpProcess() { interrupts::Watch(); }
+// Windows sets no limit on the size of a process's files, and the console's
+// interrupts are watched from the moment the program is loaded.
+void SetUpProcess() {}
 
 // The console's handler discards the pictures and ends the process itself.
 void EndIfInterrupted() { interrupts::WaitIfTaken(); }
