@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/errors.h"
@@ -143,12 +144,18 @@ void CheckSpriteFile(const DecodedPicture& picture, const PackedFrame& packed, b
   TBitmap canvas;
   canvas.Canvas.Brush.Color = clFuchsia;
   RenderFrame(canvas, records[0], width, height, Table(), sprite);
+  // Nearest once for each color, without the cache that the packing used.
+  std::unordered_map<TColor, std::uint8_t> nearestOf;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       bool background;
       const TColor color = ColorAt(picture, x, y, background);
       std::uint8_t index = background ? 0 : Colors().Find(color);
-      if (index == 0 && !background && nearest) index = Colors().Nearest(color);
+      if (index == 0 && !background && nearest) {
+        const auto [known, added] = nearestOf.try_emplace(color);
+        if (added) known->second = Colors().Nearest(color);
+        index = known->second;
+      }
       Require(index != 0 || background);
       Require(canvas.Pixel(x, y) == Table()[index]);
     }
@@ -158,8 +165,11 @@ void CheckSpriteFile(const DecodedPicture& picture, const PackedFrame& packed, b
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > MaxPictureFile) return 0;
-  DecodedPicture picture, again;
+  DecodedPicture picture;
   // The second decode finds the buffer full of what no picture would give.
+  // The buffer is kept from one input to the next, as the pages of a new
+  // one cost more than the rest of a small input.
+  static DecodedPicture again;
   again.Pixels.assign(4 * 255 * 255, 0xA5);
   Outcome outcome;
   try {

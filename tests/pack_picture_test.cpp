@@ -95,6 +95,67 @@ TEST(ColorIndex, FindsTheLowestEntryOfEachColorOneOrEightAtATime) {
   }
 }
 
+// The entry 1-255 that is not fuchsia at the least distance, the lowest of
+// those at the same, by looking at every entry; 0 if all are fuchsia.
+std::uint8_t NearestEntry(const std::array<TColor, 256>& table, TColor color) {
+  std::uint8_t nearest = 0;
+  int least = 0;
+  for (int k = 1; k < 256; ++k) {
+    if (table[k] == clFuchsia) continue;
+    int distance = 0;
+    for (const int shift : {0, 8, 16}) {
+      const int step = static_cast<int>(color >> shift & 0xFF) - static_cast<int>(table[k] >> shift & 0xFF);
+      distance += step * step;
+    }
+    if (nearest == 0 || distance < least) nearest = static_cast<std::uint8_t>(k), least = distance;
+  }
+  return nearest;
+}
+
+// Colors all over the cube, on the lattice below and between its points,
+// each asked twice through one cache, whose slots each take several colors
+// in turn.
+TEST(ColorIndex, GivesTheNearestEntryTheLowestOfThoseAsNearWithOrWithoutItsCache) {
+  std::vector<TColor> levels;
+  for (TColor level = 0; level < 256; level += 16) levels.push_back(level);
+  levels.push_back(255);
+  // Entries on a lattice of 32 levels, the highest green first, so that
+  // many colors lie as near to several entries on both sides of their green.
+  std::array<TColor, 256> lattice{};
+  for (std::uint32_t k = 1, point = 7 * 7 * 7; k < 256; ++k) {
+    --point;
+    lattice[k] = (point % 7 * 32) | (point / 49 * 32) << 8 | (point / 7 % 7 * 32) << 16;
+  }
+  std::array<TColor, 256> fuchsia{};
+  fuchsia.fill(clFuchsia);
+  std::array<TColor, 256> oneOther = fuchsia;
+  oneOther[255] = 0x102030;
+  std::array<TColor, 256> oneGreen{};  // no entry left out by its green alone
+  for (std::uint32_t k = 1; k < 256; ++k) oneGreen[k] = k | 0x8000 | (255 - k) << 16;
+  const struct {
+    const char* Name;
+    std::array<TColor, 256> Table;
+  } cases[] = {{"spread, fuchsia and one color twice", Table(false)},
+               {"lattice", lattice},
+               {"all fuchsia", fuchsia},
+               {"one color", oneOther},
+               {"one green", oneGreen}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.Name);
+    const ColorIndex index(test.Table);
+    ColorIndex::NearestCache cache;
+    for (int turn = 0; turn < 2; ++turn)
+      for (const TColor red : levels)
+        for (const TColor green : levels)
+          for (const TColor blue : levels) {
+            const TColor color = red | green << 8 | blue << 16;
+            const std::uint8_t nearest = NearestEntry(test.Table, color);
+            ASSERT_EQ(index.Nearest(color), nearest) << std::hex << color;
+            ASSERT_EQ(index.Nearest(color, cache), nearest) << std::hex << color;
+          }
+  }
+}
+
 // A picture of the colors above, in spr2bmp's own form (read as it lies)
 // and with alpha, with fuchsia and background (alpha 0) around, in widths
 // that end inside and at the end of 8 pixels.

@@ -1,5 +1,6 @@
 #include "bmp2spr/color_index.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -12,35 +13,51 @@ constexpr TColor Low24(TColor color) { return color & 0xFFFFFF; }
 
 int Channel(TColor color, int shift) { return static_cast<int>(color >> shift & 0xFF); }
 
+// An entry as ByGreen holds it, and its parts.
+std::uint32_t ByGreenEntry(TColor color, int index) {
+  return static_cast<std::uint32_t>(Channel(color, 8) << 24 | index << 16 | Channel(color, 0) << 8 | Channel(color, 16));
+}
+int GreenOf(std::uint32_t entry) { return static_cast<int>(entry >> 24); }
+int IndexOfEntry(std::uint32_t entry) { return static_cast<int>(entry >> 16 & 0xFF); }
+
 }  // namespace
 
 ColorIndex::ColorIndex(std::span<const TColor, 256> colors) {
   for (int index = 1; index < 256; ++index) {
     const TColor color = Low24(colors[index]);
-    Colors[index] = color;
+    if (color != clFuchsia) ByGreen[Painted++] = ByGreenEntry(color, index);
     std::size_t slot = SlotOf(color);
     while (Slots[slot] != 0 && Low24(Slots[slot]) != color) slot = (slot + 1) % Slots.size();
     // The first entry of a color keeps its slot: the lowest index is written.
     if (Slots[slot] == 0) Slots[slot] = color | static_cast<std::uint32_t>(index) << 24;
   }
+  std::sort(ByGreen.begin(), ByGreen.begin() + static_cast<std::ptrdiff_t>(Painted));
 }
 
+// From the entries of the color's green outwards, one side and the other,
+// each side until its green alone is farther than the nearest so far: of
+// the entries not looked at, none is nearer, nor as near with a lower index.
 std::uint8_t ColorIndex::Nearest(TColor color) const {
-  std::uint8_t nearest = 0;
-  int least = 0;
-  for (int index = 1; index < 256; ++index) {
-    if (Colors[index] == clFuchsia) continue;
-    int distance = 0;
-    for (const int shift : {0, 8, 16}) {
-      const int step = Channel(color, shift) - Channel(Colors[index], shift);
-      distance += step * step;
-    }
-    if (nearest == 0 || distance < least) {
-      nearest = static_cast<std::uint8_t>(index);
-      least = distance;
-    }
+  const int red = Channel(color, 0), green = Channel(color, 8), blue = Channel(color, 16);
+  const auto begin = ByGreen.begin(), end = begin + static_cast<std::ptrdiff_t>(Painted);
+  auto up = std::lower_bound(begin, end, ByGreenEntry(0, 0) | static_cast<std::uint32_t>(green) << 24), down = up;
+  int nearest = 0, least = 0;
+  const auto take = [&](std::uint32_t entry) {
+    const int r = red - Channel(entry, 8), g = green - GreenOf(entry), b = blue - Channel(entry, 0);
+    const int distance = r * r + g * g + b * b, index = IndexOfEntry(entry);
+    if (nearest == 0 || distance < least || (distance == least && index < nearest)) nearest = index, least = distance;
+  };
+  const auto farther = [&](std::uint32_t entry) {
+    const int g = green - GreenOf(entry);
+    return nearest != 0 && g * g > least;
+  };
+  for (bool upward = true, downward = true; upward || downward;) {
+    upward = up != end && !farther(*up);
+    if (upward) take(*up++);
+    downward = down != begin && !farther(*(down - 1));
+    if (downward) take(*--down);
   }
-  return nearest;
+  return static_cast<std::uint8_t>(nearest);
 }
 
 #if defined(__x86_64__)

@@ -11,8 +11,23 @@
 // by its low 24 bits. Built once, before any picture is read, and only read
 // afterwards, by every thread.
 class ColorIndex {
+  static constexpr int SlotBits = 12;
+
  public:
   explicit ColorIndex(std::span<const TColor, 256> colors);
+
+  // What Nearest gave for the colors asked so far, for one thread and one
+  // index: a picture holds few colors, each of them many times, and Nearest
+  // looks at every entry. A color takes over the slot of another.
+  class NearestCache {
+    friend class ColorIndex;
+    static constexpr std::uint32_t Free = ~0u;  // no color is
+    std::array<std::uint32_t, 1 << SlotBits> Colors;
+    std::array<std::uint8_t, 1 << SlotBits> Entries;
+
+   public:
+    NearestCache() { Colors.fill(Free); }
+  };
 
   // The lowest entry 1-255 that paints `color` (0x00BBGGRR), or 0 if none
   // does. Inline, as it is asked for every pixel; few slots are taken, so
@@ -27,6 +42,15 @@ class ColorIndex {
   // squared distance over red, green and blue, the lowest of those at the
   // same distance; 0 if every entry paints fuchsia.
   std::uint8_t Nearest(TColor color) const;
+  // The same, looked up in `cache` first.
+  std::uint8_t Nearest(TColor color, NearestCache& cache) const {
+    const std::size_t slot = SlotOf(color);
+    if (cache.Colors[slot] != color) {
+      cache.Colors[slot] = color;
+      cache.Entries[slot] = Nearest(color);
+    }
+    return cache.Entries[slot];
+  }
 
   // The entries of 8 pixels as spr2bmp writes them (blue, green, red and a
   // byte not read, 32 bytes), as Find gives them, into `indices`, 0 for
@@ -39,12 +63,15 @@ class ColorIndex {
  private:
   // Open addressing by the color: each slot holds a color with its entry
   // in the top byte, or 0 where it is free (no entry is 0).
-  static constexpr int SlotBits = 12;
   static constexpr std::uint32_t SlotFactor = 0x9E3779B1u;
   static std::size_t SlotOf(TColor color) { return (color * SlotFactor) >> (32 - SlotBits); }
 #if defined(__x86_64__)
   std::uint32_t FindEightAtOnce(const std::uint8_t* pixels, std::uint8_t* indices) const;
 #endif
   std::array<std::uint32_t, 1 << SlotBits> Slots{};
-  std::array<TColor, 256> Colors{};
+  // The entries that do not paint fuchsia by their green, then their
+  // index, for Nearest: each as green, index, red and blue from the top
+  // byte down, so that their order is that of the numbers.
+  std::array<std::uint32_t, 255> ByGreen{};
+  std::size_t Painted = 0;  // of ByGreen
 };
