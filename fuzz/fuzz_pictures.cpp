@@ -166,14 +166,15 @@ void CheckSpriteFile(const DecodedPicture& picture, const PackedFrame& packed, b
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > MaxPictureFile) return 0;
   DecodedPicture picture;
-  // The second decode finds the buffer full of what no picture would give.
-  // The buffer is kept from one input to the next, as the pages of a new
-  // one cost more than the rest of a small input.
+  // The second decode finds its buffer full of what no picture would give,
+  // as many bytes as the first one made, so that it does not clear them.
+  // Kept from one input to the next: new pages would cost more than the
+  // rest of a small input.
   static DecodedPicture again;
-  again.Pixels.assign(4 * 255 * 255, 0xA5);
   Outcome outcome;
   try {
     outcome = Decode(data, size, picture);
+    again.Pixels.assign(picture.Pixels.size(), 0xA5);
     Require(Decode(data, size, again) == outcome);
   } catch (const std::bad_alloc&) {
     return 0;

@@ -116,11 +116,10 @@ std::uint8_t NearestEntry(const std::array<TColor, 256>& table, TColor color) {
 // each asked twice through one cache, whose slots each take several colors
 // in turn.
 TEST(ColorIndex, GivesTheNearestEntryTheLowestOfThoseAsNearWithOrWithoutItsCache) {
-  std::vector<TColor> levels;
+  std::vector<TColor> levels{31, 32, 63, 64, 255};
   for (TColor level = 0; level < 256; level += 16) levels.push_back(level);
-  levels.push_back(255);
-  // Entries on a lattice of 32 levels, the highest green first, so that
-  // many colors lie as near to several entries on both sides of their green.
+  // Entries on a lattice of 32 levels, the last point first, so that many
+  // colors lie as near to several entries in cells of their own.
   std::array<TColor, 256> lattice{};
   for (std::uint32_t k = 1, point = 7 * 7 * 7; k < 256; ++k) {
     --point;
@@ -130,8 +129,13 @@ TEST(ColorIndex, GivesTheNearestEntryTheLowestOfThoseAsNearWithOrWithoutItsCache
   fuchsia.fill(clFuchsia);
   std::array<TColor, 256> oneOther = fuchsia;
   oneOther[255] = 0x102030;
-  std::array<TColor, 256> oneGreen{};  // no entry left out by its green alone
-  for (std::uint32_t k = 1; k < 256; ++k) oneGreen[k] = k | 0x8000 | (255 - k) << 16;
+  std::array<TColor, 256> ramp{};  // from blue to red, 255 entries of one cell row
+  for (std::uint32_t k = 1; k < 256; ++k) ramp[k] = k | 0x8000 | (255 - k) << 16;
+  // Red 63, green 31 and blue 31, the corner of its cell farthest from
+  // entry 2, as near to entry 1, which is nearer to no color of that cell.
+  std::array<TColor, 256> edge = fuchsia;
+  edge[1] = 125 | 62 << 8 | 62 << 16;
+  edge[2] = 1;
   const struct {
     const char* Name;
     std::array<TColor, 256> Table;
@@ -139,7 +143,8 @@ TEST(ColorIndex, GivesTheNearestEntryTheLowestOfThoseAsNearWithOrWithoutItsCache
                {"lattice", lattice},
                {"all fuchsia", fuchsia},
                {"one color", oneOther},
-               {"one green", oneGreen}};
+               {"a ramp", ramp},
+               {"as near at the edge", edge}};
   for (const auto& test : cases) {
     SCOPED_TRACE(test.Name);
     const ColorIndex index(test.Table);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -13,51 +14,80 @@ constexpr TColor Low24(TColor color) { return color & 0xFFFFFF; }
 
 int Channel(TColor color, int shift) { return static_cast<int>(color >> shift & 0xFF); }
 
-// An entry as ByGreen holds it, and its parts.
-std::uint32_t ByGreenEntry(TColor color, int index) {
-  return static_cast<std::uint32_t>(Channel(color, 8) << 24 | index << 16 | Channel(color, 0) << 8 | Channel(color, 16));
+int Distance(TColor one, TColor other) {
+  int distance = 0;
+  for (const int shift : {0, 8, 16}) {
+    const int step = Channel(one, shift) - Channel(other, shift);
+    distance += step * step;
+  }
+  return distance;
 }
-int GreenOf(std::uint32_t entry) { return static_cast<int>(entry >> 24); }
-int IndexOfEntry(std::uint32_t entry) { return static_cast<int>(entry >> 16 & 0xFF); }
+
+// The least and the greatest distance of `color` from a color of the cell
+// whose lowest red, green and blue are those of `low`, 32 levels of each.
+std::pair<int, int> DistancesFromCell(TColor color, TColor low) {
+  int least = 0, greatest = 0;
+  for (const int shift : {0, 8, 16}) {
+    const int level = Channel(color, shift), from = Channel(low, shift), to = from + 31;
+    const int nearer = level < from ? from - level : level > to ? level - to : 0;
+    const int farther = std::max(level - from, to - level);
+    least += nearer * nearer;
+    greatest += farther * farther;
+  }
+  return {least, greatest};
+}
 
 }  // namespace
 
 ColorIndex::ColorIndex(std::span<const TColor, 256> colors) {
   for (int index = 1; index < 256; ++index) {
     const TColor color = Low24(colors[index]);
-    if (color != clFuchsia) ByGreen[Painted++] = ByGreenEntry(color, index);
+    Colors[index] = color;
     std::size_t slot = SlotOf(color);
     while (Slots[slot] != 0 && Low24(Slots[slot]) != color) slot = (slot + 1) % Slots.size();
     // The first entry of a color keeps its slot: the lowest index is written.
     if (Slots[slot] == 0) Slots[slot] = color | static_cast<std::uint32_t>(index) << 24;
   }
-  std::sort(ByGreen.begin(), ByGreen.begin() + static_cast<std::ptrdiff_t>(Painted));
+  // The nearest entry to a color of a cell is at most as far as the entry
+  // whose farthest color of the cell is the nearest: an entry whose nearest
+  // color of the cell is farther than that is never the nearest, nor as
+  // near. The candidates are counted first, to be held in one allocation.
+  const auto forEachCandidate = [&](std::size_t cell, auto take) {
+    const TColor low = static_cast<TColor>((cell & 7) << 5 | (cell >> 3 & 7) << 13 | (cell >> 6) << 21);
+    int most = 0;
+    bool any = false;
+    for (int index = 1; index < 256; ++index)
+      if (Colors[index] != clFuchsia) {
+        const int greatest = DistancesFromCell(Colors[index], low).second;
+        most = any ? std::min(most, greatest) : greatest;
+        any = true;
+      }
+    for (int index = 1; index < 256; ++index)
+      if (Colors[index] != clFuchsia && DistancesFromCell(Colors[index], low).first <= most)
+        take(static_cast<std::uint8_t>(index));
+  };
+  for (std::size_t cell = 0; cell + 1 < Cells.size(); ++cell) {
+    Cells[cell + 1] = Cells[cell];
+    forEachCandidate(cell, [&](std::uint8_t) { ++Cells[cell + 1]; });
+  }
+  Candidates.reserve(Cells.back());
+  for (std::size_t cell = 0; cell + 1 < Cells.size(); ++cell)
+    forEachCandidate(cell, [&](std::uint8_t index) { Candidates.push_back(index); });
 }
 
-// From the entries of the color's green outwards, one side and the other,
-// each side until its green alone is farther than the nearest so far: of
-// the entries not looked at, none is nearer, nor as near with a lower index.
 std::uint8_t ColorIndex::Nearest(TColor color) const {
-  const int red = Channel(color, 0), green = Channel(color, 8), blue = Channel(color, 16);
-  const auto begin = ByGreen.begin(), end = begin + static_cast<std::ptrdiff_t>(Painted);
-  auto up = std::lower_bound(begin, end, ByGreenEntry(0, 0) | static_cast<std::uint32_t>(green) << 24), down = up;
-  int nearest = 0, least = 0;
-  const auto take = [&](std::uint32_t entry) {
-    const int r = red - Channel(entry, 8), g = green - GreenOf(entry), b = blue - Channel(entry, 0);
-    const int distance = r * r + g * g + b * b, index = IndexOfEntry(entry);
-    if (nearest == 0 || distance < least || (distance == least && index < nearest)) nearest = index, least = distance;
-  };
-  const auto farther = [&](std::uint32_t entry) {
-    const int g = green - GreenOf(entry);
-    return nearest != 0 && g * g > least;
-  };
-  for (bool upward = true, downward = true; upward || downward;) {
-    upward = up != end && !farther(*up);
-    if (upward) take(*up++);
-    downward = down != begin && !farther(*(down - 1));
-    if (downward) take(*--down);
+  const std::size_t cell = CellOf(color);
+  std::uint8_t nearest = 0;
+  int least = 0;
+  for (std::uint32_t k = Cells[cell]; k < Cells[cell + 1]; ++k) {
+    const std::uint8_t index = Candidates[k];
+    const int distance = Distance(color, Colors[index]);
+    if (nearest == 0 || distance < least) {
+      nearest = index;
+      least = distance;
+    }
   }
-  return static_cast<std::uint8_t>(nearest);
+  return nearest;
 }
 
 #if defined(__x86_64__)

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "base/bitmap.h"
 
@@ -69,9 +70,15 @@ class ColorIndex {
   std::uint32_t FindEightAtOnce(const std::uint8_t* pixels, std::uint8_t* indices) const;
 #endif
   std::array<std::uint32_t, 1 << SlotBits> Slots{};
-  // The entries that do not paint fuchsia by their green, then their
-  // index, for Nearest: each as green, index, red and blue from the top
-  // byte down, so that their order is that of the numbers.
-  std::array<std::uint32_t, 255> ByGreen{};
-  std::size_t Painted = 0;  // of ByGreen
+  // For Nearest, the cube cut into cells of 32 levels of each of red, green
+  // and blue: the entries that may be the nearest to a color of a cell, by
+  // index, those of cell k from Cells[k] to Cells[k + 1] in Candidates.
+  static constexpr int CellBits = 3;
+  static std::size_t CellOf(TColor color) {
+    return (color >> (8 - CellBits) & 7) | (color >> (16 - CellBits) & 7) << CellBits |
+           (color >> (24 - CellBits) & 7) << 2 * CellBits;
+  }
+  std::array<TColor, 256> Colors{};
+  std::array<std::uint32_t, (1 << 3 * CellBits) + 1> Cells{};
+  std::vector<std::uint8_t> Candidates;
 };
