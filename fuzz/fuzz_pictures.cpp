@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <new>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "base/errors.h"
@@ -51,6 +50,15 @@ const std::array<TColor, 256>& Table() {
 const ColorIndex& Colors() {
   static const ColorIndex colors(Table());
   return colors;
+}
+
+// Nearest for `color`, asked once for each color over all inputs, and not
+// through the cache that the packing uses; Table's colors are not all
+// fuchsia, so that 0 is never the nearest and marks a color not yet asked.
+std::uint8_t NearestOf(TColor color) {
+  static std::vector<std::uint8_t> nearest(std::size_t{1} << 24);
+  if (nearest[color] == 0) nearest[color] = Colors().Nearest(color);
+  return nearest[color];
 }
 
 // What a decode gave: its failure, or its size and pixels.
@@ -144,18 +152,12 @@ void CheckSpriteFile(const DecodedPicture& picture, const PackedFrame& packed, b
   TBitmap canvas;
   canvas.Canvas.Brush.Color = clFuchsia;
   RenderFrame(canvas, records[0], width, height, Table(), sprite);
-  // Nearest once for each color, without the cache that the packing used.
-  std::unordered_map<TColor, std::uint8_t> nearestOf;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       bool background;
       const TColor color = ColorAt(picture, x, y, background);
       std::uint8_t index = background ? 0 : Colors().Find(color);
-      if (index == 0 && !background && nearest) {
-        const auto [known, added] = nearestOf.try_emplace(color);
-        if (added) known->second = Colors().Nearest(color);
-        index = known->second;
-      }
+      if (index == 0 && !background && nearest) index = NearestOf(color);
       Require(index != 0 || background);
       Require(canvas.Pixel(x, y) == Table()[index]);
     }

@@ -129,7 +129,7 @@ TEST(ColorIndex, GivesTheNearestEntryTheLowestOfThoseAsNearWithOrWithoutItsCache
   fuchsia.fill(clFuchsia);
   std::array<TColor, 256> oneOther = fuchsia;
   oneOther[255] = 0x102030;
-  std::array<TColor, 256> ramp{};  // from blue to red, 255 entries of one cell row
+  std::array<TColor, 256> ramp{};  // from blue to red at one green
   for (std::uint32_t k = 1; k < 256; ++k) ramp[k] = k | 0x8000 | (255 - k) << 16;
   // Red 63, green 31 and blue 31, the corner of its cell farthest from
   // entry 2, as near to entry 1, which is nearer to no color of that cell.

@@ -3,14 +3,15 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <span>
-#include <vector>
 
 #include "base/bitmap.h"
 
 // The colors that spr2bmp paints: entries 1 to 255 of the color table, each
 // by its low 24 bits. Built once, before any picture is read, and only read
-// afterwards, by every thread.
+// afterwards, by every thread (but for what Nearest makes on its first call).
 class ColorIndex {
   static constexpr int SlotBits = 12;
 
@@ -19,10 +20,11 @@ class ColorIndex {
 
   // What Nearest gave for the colors asked so far, for one thread and one
   // index: a picture holds few colors, each of them many times, and Nearest
-  // looks at every entry. A color takes over the slot of another.
+  // measures the distance to several entries. A color takes over the slot
+  // of another.
   class NearestCache {
     friend class ColorIndex;
-    static constexpr std::uint32_t Free = ~0u;  // no color is
+    static constexpr std::uint32_t Free = ~0u;  // which no color is
     std::array<std::uint32_t, 1 << SlotBits> Colors;
     std::array<std::uint8_t, 1 << SlotBits> Entries;
 
@@ -70,15 +72,22 @@ class ColorIndex {
   std::uint32_t FindEightAtOnce(const std::uint8_t* pixels, std::uint8_t* indices) const;
 #endif
   std::array<std::uint32_t, 1 << SlotBits> Slots{};
-  // For Nearest, the cube cut into cells of 32 levels of each of red, green
-  // and blue: the entries that may be the nearest to a color of a cell, by
-  // index, those of cell k from Cells[k] to Cells[k + 1] in Candidates.
-  static constexpr int CellBits = 3;
+  // For Nearest, the cube cut into cells of CellLevels levels of each of
+  // red, green and blue, and the entries that may be the nearest to a color
+  // of each, by index: cell k's Counts[k] from Candidates + 255 k.
+  static constexpr int CellBits = 4, CellLevels = 256 >> CellBits, Cells = 1 << 3 * CellBits;
+  static constexpr std::uint32_t CellMask = (1u << CellBits) - 1;
   static std::size_t CellOf(TColor color) {
-    return (color >> (8 - CellBits) & 7) | (color >> (16 - CellBits) & 7) << CellBits |
-           (color >> (24 - CellBits) & 7) << 2 * CellBits;
+    return (color >> (8 - CellBits) & CellMask) | (color >> (16 - CellBits) & CellMask) << CellBits |
+           (color >> (24 - CellBits) & CellMask) << 2 * CellBits;
   }
+  // A cell's entries are found by the first Nearest of any thread in it,
+  // as they take a few microseconds and most runs ask for no nearest color
+  // or few; into room for every entry in every cell, allocated with the
+  // index but not filled in, so that finding them cannot fail.
+  void MakeCell(std::size_t cell) const noexcept;
   std::array<TColor, 256> Colors{};
-  std::array<std::uint32_t, (1 << 3 * CellBits) + 1> Cells{};
-  std::vector<std::uint8_t> Candidates;
+  mutable std::array<std::once_flag, Cells> CellsMade;
+  mutable std::array<std::uint8_t, Cells> Counts{};
+  std::unique_ptr<std::uint8_t[]> Candidates;
 };
