@@ -11,7 +11,8 @@
 
 // The colors that spr2bmp paints: entries 1 to 255 of the color table, each
 // by its low 24 bits. Built once, before any picture is read, and only read
-// afterwards, by every thread (but for what Nearest makes on its first call).
+// afterwards, by every thread (but for the cells that Nearest fills in as it
+// is asked).
 class ColorIndex {
   static constexpr int SlotBits = 12;
 
