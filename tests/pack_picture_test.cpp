@@ -9,6 +9,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bmp2spr/color_index.h"
@@ -159,6 +160,26 @@ TEST(ColorIndex, GivesTheNearestEntryTheLowestOfThoseAsNearWithOrWithoutItsCache
             ASSERT_EQ(index.Nearest(color, cache), nearest) << std::hex << color;
           }
   }
+}
+
+// Threads that pack pictures share one index, whose cells the first color
+// asked in each fills in: the threads ask the same colors at once, each
+// cell first by several of them (a race shows under the thread sanitizer).
+TEST(ColorIndex, GivesEveryThreadTheNearestEntryWhileTheCellsAreFilledIn) {
+  const auto table = Table(false);
+  const ColorIndex index(table);
+  std::vector<TColor> colors;
+  for (TColor color = 0; color < 0x1000000; color += 0x0F0F0F) colors.push_back(color);
+  std::vector<std::uint8_t> expected;
+  for (const TColor color : colors) expected.push_back(NearestEntry(table, color));
+  std::vector<std::vector<std::uint8_t>> given(4);
+  std::vector<std::thread> threads;
+  for (auto& nearest : given)
+    threads.emplace_back([&] {
+      for (const TColor color : colors) nearest.push_back(index.Nearest(color));
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (const auto& nearest : given) EXPECT_EQ(nearest, expected);
 }
 
 // A picture of the colors above, in spr2bmp's own form (read as it lies)
