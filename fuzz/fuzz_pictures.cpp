@@ -52,6 +52,15 @@ const ColorIndex& Colors() {
   return colors;
 }
 
+// Nearest for `color`, asked once for each color over all inputs, and not
+// through the cache that the packing uses; Table's colors are not all
+// fuchsia, so that 0 is never the nearest and marks a color not yet asked.
+std::uint8_t NearestOf(TColor color) {
+  static std::vector<std::uint8_t> nearest(std::size_t{1} << 24);
+  if (nearest[color] == 0) nearest[color] = Colors().Nearest(color);
+  return nearest[color];
+}
+
 // What a decode gave: its failure, or its size and pixels.
 struct Outcome {
   std::string Failure;
@@ -148,7 +157,7 @@ void CheckSpriteFile(const DecodedPicture& picture, const PackedFrame& packed, b
       bool background;
       const TColor color = ColorAt(picture, x, y, background);
       std::uint8_t index = background ? 0 : Colors().Find(color);
-      if (index == 0 && !background && nearest) index = Colors().Nearest(color);
+      if (index == 0 && !background && nearest) index = NearestOf(color);
       Require(index != 0 || background);
       Require(canvas.Pixel(x, y) == Table()[index]);
     }
@@ -158,12 +167,16 @@ void CheckSpriteFile(const DecodedPicture& picture, const PackedFrame& packed, b
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > MaxPictureFile) return 0;
-  DecodedPicture picture, again;
-  // The second decode finds the buffer full of what no picture would give.
-  again.Pixels.assign(4 * 255 * 255, 0xA5);
+  DecodedPicture picture;
+  // The second decode finds its buffer full of what no picture would give,
+  // as many bytes as the first one made, so that it does not clear them.
+  // Kept from one input to the next: new pages would cost more than the
+  // rest of a small input.
+  static DecodedPicture again;
   Outcome outcome;
   try {
     outcome = Decode(data, size, picture);
+    again.Pixels.assign(picture.Pixels.size(), 0xA5);
     Require(Decode(data, size, again) == outcome);
   } catch (const std::bad_alloc&) {
     return 0;

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Writes the seeds of the picture fuzz target into picture_corpus/: small
-BMP files in the formats that editors save, one as spr2bmp writes it,
-OS/2's, a compressed one, and a few that are cut short, lie about their
-size or point past their color table."""
+BMP files in every form that bmp2spr reads (1, 4, 8, 24 and 32 bits, bit
+fields after and inside the header, OS/2's, V4 and V5, top-down, with alpha,
+partial alpha and none), one as spr2bmp writes it, pictures as wide and as
+high as a canvas, and some that bmp2spr refuses: compressed, of 16 bits, cut
+short, lying about their size or pointing past their color table."""
 
 import struct
 from pathlib import Path
@@ -12,23 +14,51 @@ HERE = Path(__file__).resolve().parent
 # A 3 x 2 picture, 0xAARRGGBB from the top left: fuchsia, two colors of the
 # target's palettes, and one in neither.
 PIXELS = [[0xFFFF00FF, 0xFF2F1B34, 0xFF5E366C], [0x00123456, 0xFFFF00FF, 0xFF8D51A0]]
+# The same with alpha between none and whole.
+PARTIAL = [[0x80FF00FF, 0x012F1B34, 0xFE5E366C], [0x00123456, 0xFFFF00FF, 0x7F8D51A0]]
+# Two colors, for a picture of 1 bit.
+TWO = [[0xFFFF00FF, 0xFF2F1B34, 0xFFFF00FF], [0xFF2F1B34, 0xFFFF00FF, 0xFF2F1B34]]
 
 
-def bmp(bits, header_size=40, compression=0, top_down=False, masks=None, table=None, rows=None, resolution=2835):
-    width, height = len(PIXELS[0]), len(PIXELS)
+def packed_row(bits, indices):
+    """A row of color indices of 1, 4 or 8 bits, padded to 4 bytes."""
+    value = 0
+    for index in indices:
+        value = value << bits | index
+    row = (value << (-len(indices) * bits % 8)).to_bytes((len(indices) * bits + 7) // 8, "big")
+    return row + bytes(-len(row) % 4)
+
+
+def in_mask(level, mask):
+    """A level of 0-255 scaled to the run of bits of `mask`, in its place."""
+    if mask == 0:
+        return 0
+    shift = (mask & -mask).bit_length() - 1
+    most = mask >> shift
+    return level * most // 255 << shift
+
+
+def bmp(bits, header_size=40, compression=0, top_down=False, masks=None, table=None, rows=None, resolution=2835,
+        alpha=True, pixels=PIXELS):
+    """Without `alpha`, the fourth byte of a pixel of 32 bits is 0."""
+    width, height = len(pixels[0]), len(pixels)
     if rows is None:
         rows = b""
-        order = PIXELS if top_down else PIXELS[::-1]
+        order = pixels if top_down else pixels[::-1]
         for line in order:
+            if bits < 8:
+                rows += packed_row(bits, [table.index(pixel & 0xFFFFFF) for pixel in line])
+                continue
             row = b""
             for pixel in line:
-                blue, green, red, alpha = pixel & 0xFF, pixel >> 8 & 0xFF, pixel >> 16 & 0xFF, pixel >> 24
+                blue, green, red, fourth = pixel & 0xFF, pixel >> 8 & 0xFF, pixel >> 16 & 0xFF, pixel >> 24
+                fourth = fourth if alpha else 0
                 if bits == 24:
                     row += bytes([blue, green, red])
                 elif masks:
-                    row += struct.pack("<I", red | green << 8 | blue << 16 | alpha << 24)
+                    row += struct.pack("<I", sum(in_mask(level, mask) for level, mask in zip((red, green, blue, fourth), masks)))
                 elif bits == 32:
-                    row += bytes([blue, green, red, alpha if resolution else 0])
+                    row += bytes([blue, green, red, fourth])
                 else:
                     row += bytes([table.index(pixel & 0xFFFFFF)])
             rows += row + bytes(-len(row) % 4)
@@ -38,7 +68,9 @@ def bmp(bits, header_size=40, compression=0, top_down=False, masks=None, table=N
         extra = struct.pack("<III", *masks[:3])
     info = struct.pack("<IiiHHIIiiII", header_size, width, -height if top_down else height, 1, bits, compression,
                        len(rows), resolution, resolution, len(table or []), 0)
-    if header_size > 40:
+    if header_size in (52, 56):
+        info += struct.pack("<" + "I" * ((header_size - 40) // 4), *masks[: (header_size - 40) // 4])
+    elif header_size > 40:
         info += struct.pack("<IIIII", *(masks or [0, 0, 0, 0]), 0x73524742) + bytes(48)
         if header_size == 124:
             info += struct.pack("<IIII", 4, 0, 0, 0)
@@ -51,13 +83,8 @@ def os2(bits, table):
     the picture's colors last in it."""
     width, height = len(PIXELS[0]), len(PIXELS)
     full = [0] * ((1 << bits) - len(table)) + table
-    rows = b""
-    for line in PIXELS[::-1]:
-        value = 0
-        for pixel in line:
-            value = value << bits | full.index(pixel & 0xFFFFFF, len(full) - len(table))
-        row = (value << (-width * bits % 8)).to_bytes((width * bits + 7) // 8, "big")
-        rows += row + bytes(-len(row) % 4)
+    rows = b"".join(packed_row(bits, [full.index(pixel & 0xFFFFFF, len(full) - len(table)) for pixel in line])
+                    for line in PIXELS[::-1])
     colors = b"".join(struct.pack("<I", color)[:3] for color in full)
     offset = 14 + 12 + len(colors)
     return (b"BM" + struct.pack("<IHHI", offset + len(rows), 0, 0, offset) + struct.pack("<IHHHH", 12, width, height, 1, bits)
@@ -67,6 +94,10 @@ def os2(bits, table):
 def main():
     table = sorted({pixel & 0xFFFFFF for line in PIXELS for pixel in line})
     rgba = [0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000]
+    two = sorted({pixel & 0xFFFFFF for line in TWO for pixel in line})
+    # As wide and as high as a canvas, in few bytes.
+    wide = [[TWO[0][x % 3] for x in range(255)]]
+    high = [[line[0]] for line in TWO * 128][:255]
     seeds = {
         "rgb24": bmp(24),
         "rgb24_top_down": bmp(24, top_down=True),
@@ -76,7 +107,22 @@ def main():
         "v5_bitfields32_top_down": bmp(32, header_size=124, compression=3, masks=rgba, top_down=True),
         "indexed8": bmp(8, table=table),
         "rle8": bmp(8, compression=1, table=table, rows=bytes([3, 0, 0, 0, 3, 1, 0, 1])),
-        "own32": bmp(32, resolution=0),
+        "own32": bmp(32, resolution=0, alpha=False),
+        "rgb32_fourth_byte_0": bmp(32, alpha=False),
+        "rgb32_partial_alpha": bmp(32, pixels=PARTIAL),
+        "bitfields32_fourth_byte_unmasked": bmp(32, compression=3, masks=rgba, pixels=PARTIAL),
+        "bitfields32_in_52_byte_header": bmp(32, header_size=52, compression=3, masks=rgba),
+        "bitfields32_in_56_byte_header": bmp(32, header_size=56, compression=3, masks=rgba, pixels=PARTIAL),
+        "bitfields32_10_bits": bmp(32, compression=3, masks=[0x3FF, 0xFFC00, 0x3FF00000], alpha=False),
+        "v4_bitfields32_no_alpha_mask": bmp(32, header_size=108, compression=3, masks=rgba[:3] + [0]),
+        "indexed1": bmp(1, table=two, pixels=TWO),
+        "indexed1_as_wide_as_a_canvas": bmp(1, table=two, pixels=wide),
+        "indexed4": bmp(4, table=table),
+        "indexed8_top_down": bmp(8, table=table, top_down=True),
+        "rgb24_as_high_as_a_canvas": bmp(24, pixels=high),
+        "rle4": bmp(4, compression=2, table=table, rows=bytes([3, 0x01, 0, 0, 3, 0x23, 0, 1])),
+        "rgb16": bmp(16, rows=bytes(8 * 2)),
+        "bitfields16": bmp(16, compression=3, masks=[0xF800, 0x07E0, 0x001F], rows=bytes(8 * 2)),
         "os2_indexed8": os2(8, table),
         "os2_indexed4": os2(4, table),
         "past_the_table": bmp(8, table=table)[:46] + struct.pack("<I", 2) + bmp(8, table=table)[50:],

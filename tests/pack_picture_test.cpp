@@ -9,6 +9,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bmp2spr/color_index.h"
@@ -93,6 +94,92 @@ TEST(ColorIndex, FindsTheLowestEntryOfEachColorOneOrEightAtATime) {
     // more than one look: few of 256 entries in 4,096 slots.
     EXPECT_LT(missed, colors.size());
   }
+}
+
+// The entry 1-255 that is not fuchsia at the least distance, the lowest of
+// those at the same, by looking at every entry; 0 if all are fuchsia.
+std::uint8_t NearestEntry(const std::array<TColor, 256>& table, TColor color) {
+  std::uint8_t nearest = 0;
+  int least = 0;
+  for (int k = 1; k < 256; ++k) {
+    if (table[k] == clFuchsia) continue;
+    int distance = 0;
+    for (const int shift : {0, 8, 16}) {
+      const int step = static_cast<int>(color >> shift & 0xFF) - static_cast<int>(table[k] >> shift & 0xFF);
+      distance += step * step;
+    }
+    if (nearest == 0 || distance < least) nearest = static_cast<std::uint8_t>(k), least = distance;
+  }
+  return nearest;
+}
+
+// Colors all over the cube, on the lattice below and between its points,
+// each asked twice through one cache, whose slots each take several colors
+// in turn.
+TEST(ColorIndex, GivesTheNearestEntryTheLowestOfThoseAsNearWithOrWithoutItsCache) {
+  std::vector<TColor> levels{31, 32, 63, 64, 255};
+  for (TColor level = 0; level < 256; level += 16) levels.push_back(level);
+  // Entries on a lattice of 32 levels, the last point first, so that many
+  // colors lie as near to several entries in cells of their own.
+  std::array<TColor, 256> lattice{};
+  for (std::uint32_t k = 1, point = 7 * 7 * 7; k < 256; ++k) {
+    --point;
+    lattice[k] = (point % 7 * 32) | (point / 49 * 32) << 8 | (point / 7 % 7 * 32) << 16;
+  }
+  std::array<TColor, 256> fuchsia{};
+  fuchsia.fill(clFuchsia);
+  std::array<TColor, 256> oneOther = fuchsia;
+  oneOther[255] = 0x102030;
+  std::array<TColor, 256> ramp{};  // from blue to red at one green
+  for (std::uint32_t k = 1; k < 256; ++k) ramp[k] = k | 0x8000 | (255 - k) << 16;
+  // Red 63, green 31 and blue 31, the corner of its cell farthest from
+  // entry 2, as near to entry 1, which is nearer to no color of that cell.
+  std::array<TColor, 256> edge = fuchsia;
+  edge[1] = 125 | 62 << 8 | 62 << 16;
+  edge[2] = 1;
+  const struct {
+    const char* Name;
+    std::array<TColor, 256> Table;
+  } cases[] = {{"spread, fuchsia and one color twice", Table(false)},
+               {"lattice", lattice},
+               {"all fuchsia", fuchsia},
+               {"one color", oneOther},
+               {"a ramp", ramp},
+               {"as near at the edge", edge}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.Name);
+    const ColorIndex index(test.Table);
+    ColorIndex::NearestCache cache;
+    for (int turn = 0; turn < 2; ++turn)
+      for (const TColor red : levels)
+        for (const TColor green : levels)
+          for (const TColor blue : levels) {
+            const TColor color = red | green << 8 | blue << 16;
+            const std::uint8_t nearest = NearestEntry(test.Table, color);
+            ASSERT_EQ(index.Nearest(color), nearest) << std::hex << color;
+            ASSERT_EQ(index.Nearest(color, cache), nearest) << std::hex << color;
+          }
+  }
+}
+
+// Threads that pack pictures share one index, whose cells the first color
+// asked in each fills in: the threads ask the same colors at once, each
+// cell first by several of them (a race shows under the thread sanitizer).
+TEST(ColorIndex, GivesEveryThreadTheNearestEntryWhileTheCellsAreFilledIn) {
+  const auto table = Table(false);
+  const ColorIndex index(table);
+  std::vector<TColor> colors;
+  for (TColor color = 0; color < 0x1000000; color += 0x0F0F0F) colors.push_back(color);
+  std::vector<std::uint8_t> expected;
+  for (const TColor color : colors) expected.push_back(NearestEntry(table, color));
+  std::vector<std::vector<std::uint8_t>> given(4);
+  std::vector<std::thread> threads;
+  for (auto& nearest : given)
+    threads.emplace_back([&] {
+      for (const TColor color : colors) nearest.push_back(index.Nearest(color));
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (const auto& nearest : given) EXPECT_EQ(nearest, expected);
 }
 
 // A picture of the colors above, in spr2bmp's own form (read as it lies)

@@ -1,6 +1,8 @@
 #include "bmp2spr/color_index.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -12,9 +14,30 @@ constexpr TColor Low24(TColor color) { return color & 0xFFFFFF; }
 
 int Channel(TColor color, int shift) { return static_cast<int>(color >> shift & 0xFF); }
 
+int Distance(TColor one, TColor other) {
+  const int red = Channel(one, 0) - Channel(other, 0), green = Channel(one, 8) - Channel(other, 8),
+            blue = Channel(one, 16) - Channel(other, 16);
+  return red * red + green * green + blue * blue;
+}
+
+// The least and the greatest distance of `color` from a color of the cell
+// whose lowest red, green and blue are those of `low`, `levels` of each.
+std::pair<int, int> DistancesFromCell(TColor color, TColor low, int levels) {
+  int least = 0, greatest = 0;
+  for (const int shift : {0, 8, 16}) {
+    const int level = Channel(color, shift), from = Channel(low, shift), to = from + levels - 1;
+    const int nearer = level < from ? from - level : level > to ? level - to : 0;
+    const int farther = std::max(level - from, to - level);
+    least += nearer * nearer;
+    greatest += farther * farther;
+  }
+  return {least, greatest};
+}
+
 }  // namespace
 
-ColorIndex::ColorIndex(std::span<const TColor, 256> colors) {
+ColorIndex::ColorIndex(std::span<const TColor, 256> colors)
+    : Candidates(new std::uint8_t[std::size_t{255} * Cells]) {
   for (int index = 1; index < 256; ++index) {
     const TColor color = Low24(colors[index]);
     Colors[index] = color;
@@ -25,18 +48,40 @@ ColorIndex::ColorIndex(std::span<const TColor, 256> colors) {
   }
 }
 
+void ColorIndex::MakeCell(std::size_t cell) const noexcept {
+  // The nearest entry to a color of the cell is at most as far as the entry
+  // whose farthest color of the cell is the nearest: an entry whose nearest
+  // color of the cell is farther than that is never the nearest, nor as
+  // near.
+  const TColor low = static_cast<TColor>((cell & CellMask) * CellLevels | (cell >> CellBits & CellMask) * CellLevels << 8 |
+                                         (cell >> 2 * CellBits) * CellLevels << 16);
+  int most = 0;
+  bool any = false;
+  for (int index = 1; index < 256; ++index)
+    if (Colors[index] != clFuchsia) {
+      const int greatest = DistancesFromCell(Colors[index], low, CellLevels).second;
+      most = any ? std::min(most, greatest) : greatest;
+      any = true;
+    }
+  std::uint8_t* const candidates = Candidates.get() + 255 * cell;
+  std::uint8_t count = 0;
+  for (int index = 1; index < 256; ++index)
+    if (Colors[index] != clFuchsia && DistancesFromCell(Colors[index], low, CellLevels).first <= most)
+      candidates[count++] = static_cast<std::uint8_t>(index);
+  Counts[cell] = count;
+}
+
 std::uint8_t ColorIndex::Nearest(TColor color) const {
+  const std::size_t cell = CellOf(color);
+  std::call_once(CellsMade[cell], [this, cell] { MakeCell(cell); });
+  const std::uint8_t* const candidates = Candidates.get() + 255 * cell;
   std::uint8_t nearest = 0;
   int least = 0;
-  for (int index = 1; index < 256; ++index) {
-    if (Colors[index] == clFuchsia) continue;
-    int distance = 0;
-    for (const int shift : {0, 8, 16}) {
-      const int step = Channel(color, shift) - Channel(Colors[index], shift);
-      distance += step * step;
-    }
+  for (int k = 0; k < Counts[cell]; ++k) {
+    const std::uint8_t index = candidates[k];
+    const int distance = Distance(color, Colors[index]);
     if (nearest == 0 || distance < least) {
-      nearest = static_cast<std::uint8_t>(index);
+      nearest = index;
       least = distance;
     }
   }

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -56,13 +57,13 @@ BlockKey KeyOf(const FrameEntry& entry, const std::vector<std::uint8_t>& block) 
 namespace {
 
 // The index of the pixel at (x, y) as Find gives it, or as Nearest does
-// where no entry paints it and `nearest` is asked, else noted as Stray if it
-// is the first such; 0 for background.
-std::uint8_t IndexOf(TColor color, bool background, int x, int y, const ColorIndex& colors, bool nearest,
-                     PackedFrame& packed) {
+// where no entry paints it and the nearest colors are asked (`nearest`
+// given), else noted as Stray if it is the first such; 0 for background.
+std::uint8_t IndexOf(TColor color, bool background, int x, int y, const ColorIndex& colors,
+                     ColorIndex::NearestCache* nearest, PackedFrame& packed) {
   if (background || color == clFuchsia) return 0;
   std::uint8_t index = colors.Find(color);
-  if (index == 0 && nearest && (index = colors.Nearest(color)) != 0) ++packed.Nearest;
+  if (index == 0 && nearest && (index = colors.Nearest(color, *nearest)) != 0) ++packed.Nearest;
   if (index == 0 && !packed.Stray) packed.Stray = StrayPixel{x, y, color};
   return index;
 }
@@ -71,8 +72,8 @@ std::uint8_t IndexOf(TColor color, bool background, int x, int y, const ColorInd
 // rows and columns that hold any; returns the block's bounds as left, top,
 // right, bottom, right < 0 for background only.
 template <bool AsWritten>
-std::array<int, 4> MapPixels(const DecodedPicture& picture, const ColorIndex& colors, bool nearest,
-                             std::uint8_t* indices, PackedFrame& packed) {
+std::array<int, 4> MapPixels(const DecodedPicture& picture, const ColorIndex& colors,
+                             ColorIndex::NearestCache* nearest, std::uint8_t* indices, PackedFrame& packed) {
   std::array<int, 4> bounds{picture.Width, picture.Height, -1, -1};
   for (int y = 0; y < picture.Height; ++y, indices += picture.Width) {
     const std::uint8_t* row = picture.Top + y * picture.Stride;
@@ -115,9 +116,12 @@ void PackPicture(const DecodedPicture& picture, const ColorIndex& colors, bool n
   packed.Stray.reset();
   indices.resize(static_cast<std::size_t>(picture.Width) * picture.Height);
 
+  std::optional<ColorIndex::NearestCache> cache;
+  if (nearest) cache.emplace();
+  ColorIndex::NearestCache* const asked = cache ? &*cache : nullptr;
   const auto [left, top, right, bottom] =
-      picture.AsWritten ? MapPixels<true>(picture, colors, nearest, indices.data(), packed)
-                        : MapPixels<false>(picture, colors, nearest, indices.data(), packed);
+      picture.AsWritten ? MapPixels<true>(picture, colors, asked, indices.data(), packed)
+                        : MapPixels<false>(picture, colors, asked, indices.data(), packed);
   if (right >= 0) {
     packed.Entry.Left = static_cast<std::uint8_t>(left);
     packed.Entry.Top = static_cast<std::uint8_t>(top);
