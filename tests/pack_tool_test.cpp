@@ -555,6 +555,26 @@ TEST(Bmp2spr, HoldsLittleMemoryWhateverTheBlocks) {
   }
 }
 
+// A picture not of frame 0's size fails on its size alone, and the threads
+// that read ahead of the failure are told frame 0's size, so that they do
+// not pack such pictures into blocks larger than their ring was made for
+// (frame 0 of 1 x 1 makes it as large as it gets).
+TEST(Bmp2spr, PicturesReadAheadOfASizeFailureAreNotPacked) {
+  Workspace folder(Bytes{7, 7, 7});
+  WriteFile(folder.Path() / PictureName(0), BmpFile({1, 1, {0xFF000000 | Paint(1)}}, BmpFormat::Indexed1));
+  std::mt19937 random(2);
+  Image large{255, 255, {}};
+  for (int n = 0; n < 255 * 255; ++n) large.Pixels.push_back(0xFF000000 | Paint(1 + random() % 255));
+  WriteFile(folder.Path() / PictureName(1), BmpFile(large, BmpFormat::Indexed8));
+  for (int frame = 2; frame < 1500; ++frame)
+    fs::create_hard_link(folder.Path() / PictureName(1), folder.Path() / PictureName(frame));
+  const ToolRun run = Bmp2spr(folder.Path());
+  ExpectReport(run, "EPictureSizeError", "Picture hero_1.bmp is 255 x 255, not 1 x 1 as hero_0.bmp", BMP2SPR_NAME);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  EXPECT_LT(run.PeakResidentKiB, 16 * 1024);
+#endif
+}
+
 // The new sprite file has the old one's mode exactly, whatever the umask
 // (0666 is more than it lets a new file have), and as root its owner and
 // group too.
