@@ -417,52 +417,6 @@ void WriteLargePictures(const fs::path& folder, int count) {
   }
 }
 
-#if !defined(_WIN32)
-// Through a symbolic link the link's target is replaced, and the link stays.
-TEST(Bmp2spr, ReplacesTheTargetOfALink) {
-  Workspace folder(Bytes{});
-  fs::remove(folder.Path() / "hero.spr");
-  fs::create_directory(folder.Path() / "art");
-  WriteFile(folder.Path() / "art" / "real.spr", {7, 7});
-  fs::create_symlink("art/real.spr", folder.Path() / "hero.spr");
-  WritePictures(folder.Path(), {0});
-  ExpectSuccess(Bmp2spr(folder.Path()));
-  EXPECT_TRUE(fs::is_symlink(folder.Path() / "hero.spr"));
-  EXPECT_EQ(ReadFile(folder.Path() / "art" / "real.spr"), SpriteFile(5, 3, {{0, 0, 5, 3, Bytes(15, 9)}}));
-  EXPECT_EQ(FolderNames(folder.Path() / "art"), std::vector<std::string>{"real.spr"});
-}
-
-// Whether the system makes unnamed files in `folder`, as the new sprite
-// file is made where it can.
-bool MakesUnnamedFiles(const fs::path& folder) {
-  const int file = open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
-  if (file < 0) return false;
-  close(file);
-  return true;
-}
-
-// An interrupt, and a kill that gives the tool no chance to discard
-// anything, leave the old sprite file as it was and nothing else. While it
-// is written, the new file already has the old one's mode and, where the
-// system makes unnamed files, no name in the folder.
-TEST(Bmp2spr, AnInterruptOrAKillLeavesTheSpriteFileAsItWas) {
-  for (const int signal : {SIGINT, SIGTERM, SIGKILL}) {
-    SCOPED_TRACE(strsignal(signal));
-    Workspace folder(Bytes{7, 7, 7});
-    fs::permissions(folder.Path() / "hero.spr", fs::perms(0600));
-    WriteLargePictures(folder.Path(), 120);
-    const auto before = FolderFiles(folder.Path());
-    const bool unnamed = MakesUnnamedFiles(folder.Path());
-    const ToolRun run = RunExecutableStopped(BMP2SPR_PATH, Names, folder.Path(), signal, [&](const fs::path& file) {
-      EXPECT_EQ(fs::status(file).permissions(), fs::perms(0600));
-      if (unnamed) ExpectFolderAsBefore(folder.Path(), before);
-    });
-    EXPECT_EQ(run.Signal, signal) << "the run ended before the signal";
-    // A kill leaves the temporary name where there is no unnamed file.
-    if (signal != SIGKILL || unnamed) ExpectFolderAsBefore(folder.Path(), before);
-  }
-}
-
 // Whether two files hold the same bytes, read a MiB at a time, so that the
 // test's own memory stays small: a child started later counts what the
 // test holds then as its own.
@@ -488,14 +442,19 @@ TEST(Bmp2spr, HoldsLittleMemoryWhateverTheBlocks) {
   struct Case {
     int Width, Height, Frames;
   };
-  // Tiny blocks in the most frames a sprite file has, those past 40,000
-  // alike to earlier ones; under 16 KiB; just under and at 16 KiB; the
-  // largest.
-  constexpr std::size_t Distinct = 40000;
-  for (const Case& test : {Case{3, 2, MaxFrames}, Case{127, 127, 3000}, Case{127, 129, 1000}, Case{128, 128, 1000},
+  // Tiny blocks in the most frames a sprite file has (under Wine, whose
+  // every file call is slow, fewer), the last third alike to earlier ones;
+  // under 16 KiB; just under and at 16 KiB; the largest.
+#if defined(_WIN32)
+  constexpr int MostFrames = 6000;
+#else
+  constexpr int MostFrames = MaxFrames;
+#endif
+  for (const Case& test : {Case{3, 2, MostFrames}, Case{127, 127, 3000}, Case{127, 129, 1000}, Case{128, 128, 1000},
                            Case{255, 255, 400}}) {
     SCOPED_TRACE(std::to_string(test.Width) + " x " + std::to_string(test.Height));
     const bool tiny = test.Width * test.Height < 8;
+    const auto distinct = static_cast<std::size_t>(test.Frames) * 2 / 3;
     std::mt19937 random(5);
     TempFolder folder, expected;
     // The expected file's blocks as they come, its header and directory
@@ -510,15 +469,15 @@ TEST(Bmp2spr, HoldsLittleMemoryWhateverTheBlocks) {
     const auto add = [&](int columns, int rows, int color) {
       const std::size_t frame = frames.size();
       Bytes block(static_cast<std::size_t>(columns) * rows);
-      for (std::size_t k = 0, digits = frame % Distinct; k < block.size(); ++k, digits /= 15)
+      for (std::size_t k = 0, digits = frame % distinct; k < block.size(); ++k, digits /= 15)
         block[k] = static_cast<std::uint8_t>(color ? color : 1 + (tiny ? digits % 15 : random() % 15));
       Image image{test.Width, test.Height, std::vector<std::uint32_t>(test.Width * test.Height, 0xFF000000 | Fuchsia)};
       for (int y = 0; y < rows; ++y)
         for (int x = 0; x < columns; ++x) image.At(x, y) = 0xFF000000 | Paint(block[y * columns + x]);
       WriteFile(folder.Path() / PictureName(static_cast<int>(frame)), BmpFile(image, BmpFormat::Indexed4));
       Frame record{0, 0, static_cast<std::uint8_t>(columns), static_cast<std::uint8_t>(rows), {}, end};
-      if (tiny && frame >= Distinct) {
-        record.At = frames[frame - Distinct].At;
+      if (tiny && frame >= distinct) {
+        record.At = frames[frame - distinct].At;
       } else {
         blocks.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
         end += static_cast<std::uint32_t>(block.size());
@@ -573,6 +532,52 @@ TEST(Bmp2spr, PicturesReadAheadOfASizeFailureAreNotPacked) {
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   EXPECT_LT(run.PeakResidentKiB, 16 * 1024);
 #endif
+}
+
+#if !defined(_WIN32)
+// Through a symbolic link the link's target is replaced, and the link stays.
+TEST(Bmp2spr, ReplacesTheTargetOfALink) {
+  Workspace folder(Bytes{});
+  fs::remove(folder.Path() / "hero.spr");
+  fs::create_directory(folder.Path() / "art");
+  WriteFile(folder.Path() / "art" / "real.spr", {7, 7});
+  fs::create_symlink("art/real.spr", folder.Path() / "hero.spr");
+  WritePictures(folder.Path(), {0});
+  ExpectSuccess(Bmp2spr(folder.Path()));
+  EXPECT_TRUE(fs::is_symlink(folder.Path() / "hero.spr"));
+  EXPECT_EQ(ReadFile(folder.Path() / "art" / "real.spr"), SpriteFile(5, 3, {{0, 0, 5, 3, Bytes(15, 9)}}));
+  EXPECT_EQ(FolderNames(folder.Path() / "art"), std::vector<std::string>{"real.spr"});
+}
+
+// Whether the system makes unnamed files in `folder`, as the new sprite
+// file is made where it can.
+bool MakesUnnamedFiles(const fs::path& folder) {
+  const int file = open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (file < 0) return false;
+  close(file);
+  return true;
+}
+
+// An interrupt, and a kill that gives the tool no chance to discard
+// anything, leave the old sprite file as it was and nothing else. While it
+// is written, the new file already has the old one's mode and, where the
+// system makes unnamed files, no name in the folder.
+TEST(Bmp2spr, AnInterruptOrAKillLeavesTheSpriteFileAsItWas) {
+  for (const int signal : {SIGINT, SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal));
+    Workspace folder(Bytes{7, 7, 7});
+    fs::permissions(folder.Path() / "hero.spr", fs::perms(0600));
+    WriteLargePictures(folder.Path(), 120);
+    const auto before = FolderFiles(folder.Path());
+    const bool unnamed = MakesUnnamedFiles(folder.Path());
+    const ToolRun run = RunExecutableStopped(BMP2SPR_PATH, Names, folder.Path(), signal, [&](const fs::path& file) {
+      EXPECT_EQ(fs::status(file).permissions(), fs::perms(0600));
+      if (unnamed) ExpectFolderAsBefore(folder.Path(), before);
+    });
+    EXPECT_EQ(run.Signal, signal) << "the run ended before the signal";
+    // A kill leaves the temporary name where there is no unnamed file.
+    if (signal != SIGKILL || unnamed) ExpectFolderAsBefore(folder.Path(), before);
+  }
 }
 
 // The new sprite file has the old one's mode exactly, whatever the umask
