@@ -126,7 +126,8 @@ void CheckSpriteFile(const DecodedPicture& picture, const PackedFrame& packed, b
   const auto width = static_cast<std::uint8_t>(picture.Width), height = static_cast<std::uint8_t>(picture.Height);
   SpriteEncoder encoder(2);
   const SameBlock same = [](void* earlier, std::uint32_t, std::span<const std::uint8_t> block) {
-    return std::ranges::equal(*static_cast<const std::vector<std::uint8_t>*>(earlier), block);
+    const auto& bytes = *static_cast<const std::vector<std::uint8_t>*>(earlier);
+    return std::equal(bytes.begin(), bytes.end(), block.begin(), block.end());
   };
   std::vector<std::uint8_t> earlier = packed.Block;
   // The block once, for both frames.

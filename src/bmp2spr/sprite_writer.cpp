@@ -67,7 +67,7 @@ bool SpriteWriter::Holds(std::uint32_t position, os::Bytes block) {
     ReadBack.resize(written);
     if (os::ReadAt(File->Handle(), position, ReadBack.data(), written, written) != written)
       throw EReadError(RaiseSite());
-    if (!std::ranges::equal(ReadBack, block.first(written))) return false;
+    if (!std::equal(ReadBack.begin(), ReadBack.end(), block.begin())) return false;
     block = block.subspan(written);
     position += static_cast<std::uint32_t>(written);
   }
@@ -77,7 +77,7 @@ bool SpriteWriter::Holds(std::uint32_t position, os::Bytes block) {
     if (position < at + piece.size()) {
       const os::Bytes part = piece.subspan(static_cast<std::size_t>(position - at));
       const std::size_t size = std::min(part.size(), block.size());
-      if (!std::ranges::equal(part.first(size), block.first(size))) return false;
+      if (!std::equal(part.begin(), part.begin() + static_cast<std::ptrdiff_t>(size), block.begin())) return false;
       block = block.subspan(size);
       position += static_cast<std::uint32_t>(size);
     }
