@@ -521,12 +521,11 @@ TEST(Bmp2spr, HoldsLittleMemoryWhateverTheBlocks) {
 TEST(Bmp2spr, PicturesReadAheadOfASizeFailureAreNotPacked) {
   Workspace folder(Bytes{7, 7, 7});
   WriteFile(folder.Path() / PictureName(0), BmpFile({1, 1, {0xFF000000 | Paint(1)}}, BmpFormat::Indexed1));
-  std::mt19937 random(2);
-  Image large{255, 255, {}};
-  for (int n = 0; n < 255 * 255; ++n) large.Pixels.push_back(0xFF000000 | Paint(1 + random() % 255));
-  WriteFile(folder.Path() / PictureName(1), BmpFile(large, BmpFormat::Indexed8));
-  for (int frame = 2; frame < 1500; ++frame)
-    fs::create_hard_link(folder.Path() / PictureName(1), folder.Path() / PictureName(frame));
+  // Files of their own, as Windows opens no two names of one file at once.
+  Image large{255, 255, std::vector<std::uint32_t>(255 * 255, 0xFF000000 | Paint(1))};
+  large.At(7, 7) = 0xFF000000 | Paint(2);
+  const Bytes picture = BmpFile(large, BmpFormat::Indexed1);
+  for (int frame = 1; frame < 1500; ++frame) WriteFile(folder.Path() / PictureName(frame), picture);
   const ToolRun run = Bmp2spr(folder.Path());
   ExpectReport(run, "EPictureSizeError", "Picture hero_1.bmp is 255 x 255, not 1 x 1 as hero_0.bmp", BMP2SPR_NAME);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
