@@ -39,7 +39,7 @@ import workloads  # noqa: E402
 FLOOR_THREADS = [2, 4, 8]
 SOUND_FLOOR_THREADS = [2, 4, 8, 16]
 RERUN = ["many", "large"]
-PACKED = ["many", "large"]
+PACKED = ["many", "large", "repeated"]
 
 
 def run(launcher, command, folder):

@@ -2,6 +2,9 @@
 
     many     20,000 frames on a 32x32 canvas, blocks up to 32x32 at random places
     large    1,500 frames on a 255x255 canvas, each block covering it whole
+    repeated the same, the second 750 frames using the first 750's blocks
+             again: bmp2spr compares each with the block it repeats, read
+             back from the file it writes
     sparse   a sparse 4 GiB sprite file, 50 frames of 64x64 whose blocks lie
              in its last 100 KiB
 and, for the memory rows: sparse1g (the same in 1 GiB), frames100 and
@@ -67,6 +70,14 @@ def make(name, folder, scale=1):
     elif name == "large":
         frames, blob = _sequential(rng, 255, 255, count(1500), lambda r: (0, 0, 255, 255))
         _write_sprite(sprite, 255, 255, frames, blob)
+    elif name == "repeated":
+        frames = count(1500)
+        first = frames - frames // 2
+        records, blob = _sequential(rng, 255, 255, first, lambda r: (0, 0, 255, 255))
+        # The blocks follow the directory of all the frames.
+        shift = sprite_file.directory_end(frames) - sprite_file.directory_end(first)
+        records = [(left, top, columns, rows, offset + shift) for left, top, columns, rows, offset in records]
+        _write_sprite(sprite, 255, 255, records + records[:frames // 2], blob)
     elif name in ("sparse", "sparse1g"):
         size = 4 * GiB if name == "sparse" else 1 * GiB
         frames, blob = _sparse(rng, size)
@@ -79,5 +90,5 @@ def make(name, folder, scale=1):
     return sprite
 
 
-TIMED = ["many", "large", "sparse"]
+TIMED = ["many", "large", "repeated", "sparse"]
 MEMORY_PAIRS = [("sparse1g", "sparse"), ("frames100", "frames65535")]

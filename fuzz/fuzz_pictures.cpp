@@ -13,6 +13,7 @@
 //   background, stored once for both frames;
 // - the sprite file paints every pixel as the picture had it.
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <new>
@@ -133,9 +134,14 @@ void CheckBlock(const DecodedPicture& picture, const PackedFrame& packed, bool n
 void CheckSpriteFile(const DecodedPicture& picture, const PackedFrame& packed, bool nearest) {
   const auto width = static_cast<std::uint8_t>(picture.Width), height = static_cast<std::uint8_t>(picture.Height);
   SpriteEncoder encoder(2);
+  const SameBlock same = [](void* earlier, std::uint32_t, std::span<const std::uint8_t> block) {
+    const auto& bytes = *static_cast<const std::vector<std::uint8_t>*>(earlier);
+    return std::equal(bytes.begin(), bytes.end(), block.begin(), block.end());
+  };
+  std::vector<std::uint8_t> earlier = packed.Block;
   // The block once, for both frames.
-  Require(encoder.Add(0, packed) == !packed.Block.empty());
-  Require(!encoder.Add(1, packed));
+  Require(encoder.Add(0, packed, same, &earlier) == !packed.Block.empty());
+  Require(!encoder.Add(1, packed, same, &earlier));
   const auto directory = encoder.Directory(width, height);
   std::vector<std::uint8_t> file(directory.begin(), directory.end());
   file.insert(file.end(), packed.Block.begin(), packed.Block.end());

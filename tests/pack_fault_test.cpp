@@ -105,6 +105,8 @@ Outcome ExpectedOutcome(const Inputs& inputs, const seam::CallMade& call, seam::
     switch (call.Kind) {
       case Call::CreateReplacement:
         return {"EFCreateError", "Cannot create file " + sprite};
+      case Call::ReadAt:  // a block written before, read back to be compared
+        return {"EReadError", "Stream read error"};
       case Call::WriteAllAt:
         return {"EWriteError", "Stream write error"};
       case Call::CloseReplacing:
@@ -161,6 +163,8 @@ Outcome ExpectedOutcome(const Inputs& inputs, const faults::CallMade& call, faul
       case Call::Linkat:
       case Call::Rename:
         return {"EFCreateError", "Cannot create file " + sprite};
+      case Call::Read:  // a block written before, read back to be compared
+        return {"EReadError", "Stream read error"};
       case Call::Write:
       case Call::Seek:
       case Call::Close:

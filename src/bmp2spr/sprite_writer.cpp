@@ -1,5 +1,6 @@
 #include "bmp2spr/sprite_writer.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/errors.h"
@@ -38,17 +39,51 @@ std::vector<std::uint8_t> SpriteWriter::Room() {
 }
 
 void SpriteWriter::Add(std::size_t frame, PackedFrame& packed) {
-  if (!Encoder.Add(frame, packed)) return;
+  const SameBlock same = [](void* writer, std::uint32_t position, os::Bytes block) {
+    return static_cast<SpriteWriter*>(writer)->Holds(position, block);
+  };
+  if (!Encoder.Add(frame, packed, same, this)) return;
   BatchBytes += packed.Block.size();
   if (packed.Block.size() >= LargeBlock) {
-    Batch.push_back(std::exchange(packed.Block, Room()));
-    GatheringLast = false;
+    Batch.push_back({std::exchange(packed.Block, Room())});
   } else {
-    if (!GatheringLast) Batch.push_back(Room());
-    GatheringLast = true;
-    Batch.back().insert(Batch.back().end(), packed.Block.begin(), packed.Block.end());
+    if (Batch.empty() || !Batch.back().Large.empty()) Batch.emplace_back();
+    Batch.back().Gathered += packed.Block.size();
+    Gathered.insert(Gathered.end(), packed.Block.begin(), packed.Block.end());
   }
   if (BatchBytes >= BatchSize) Flush(false);
+}
+
+os::Bytes SpriteWriter::Unwritten(std::size_t k, std::size_t& gathered) const {
+  const Piece& piece = Batch[k];
+  if (!piece.Large.empty()) return os::Bytes(piece.Large).subspan(k == 0 ? FrontWritten : 0);
+  gathered += piece.Gathered;
+  return os::Bytes(Gathered).subspan(gathered - piece.Gathered, piece.Gathered);
+}
+
+bool SpriteWriter::Holds(std::uint32_t position, os::Bytes block) {
+  if (position < BatchAt) {
+    const auto written = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), BatchAt - position));
+    ReadBack.resize(written);
+    if (os::ReadAt(File->Handle(), position, ReadBack.data(), written, written) != written)
+      throw EReadError(RaiseSite());
+    if (!std::equal(ReadBack.begin(), ReadBack.end(), block.begin())) return false;
+    block = block.subspan(written);
+    position += static_cast<std::uint32_t>(written);
+  }
+  std::uint64_t at = BatchAt;
+  for (std::size_t k = 0, gathered = 0; !block.empty() && k < Batch.size(); ++k) {
+    const os::Bytes piece = Unwritten(k, gathered);
+    if (position < at + piece.size()) {
+      const os::Bytes part = piece.subspan(static_cast<std::size_t>(position - at));
+      const std::size_t size = std::min(part.size(), block.size());
+      if (!std::equal(part.begin(), part.begin() + static_cast<std::ptrdiff_t>(size), block.begin())) return false;
+      block = block.subspan(size);
+      position += static_cast<std::uint32_t>(size);
+    }
+    at += piece.size();
+  }
+  return block.empty();
 }
 
 void SpriteWriter::Flush(bool whole) {
@@ -66,13 +101,20 @@ void SpriteWriter::Flush(bool whole) {
   // as much as fits.
   Pieces.clear();
   std::size_t done = 0;  // of Batch, those written whole
+  std::size_t gathered = 0;  // of Gathered, the bytes written
   for (std::uint64_t left = end - BatchAt; left > 0;) {
-    const os::Bytes rest = os::Bytes(Batch[done]).subspan(FrontWritten);
+    const os::Bytes rest = Unwritten(done, gathered);
     const auto taken = static_cast<std::size_t>(std::min<std::uint64_t>(rest.size(), left));
     Pieces.push_back(rest.first(taken));
     left -= taken;
     if (taken < rest.size()) {
-      FrontWritten += taken;
+      Piece& part = Batch[done];
+      if (part.Large.empty()) {
+        gathered -= rest.size() - taken;
+        part.Gathered -= taken;
+      } else {
+        FrontWritten += taken;
+      }
       break;
     }
     FrontWritten = 0;
@@ -82,9 +124,10 @@ void SpriteWriter::Flush(bool whole) {
   BatchBytes -= static_cast<std::size_t>(end - BatchAt);
   BatchAt = end;
   WriteOut->Written(BatchAt);
-  for (std::size_t k = 0; k < done; ++k) Written.push_back(std::move(Batch[k]));
+  Gathered.erase(Gathered.begin(), Gathered.begin() + static_cast<std::ptrdiff_t>(gathered));
+  for (std::size_t k = 0; k < done; ++k)
+    if (!Batch[k].Large.empty()) Written.push_back(std::move(Batch[k].Large));
   Batch.erase(Batch.begin(), Batch.begin() + static_cast<std::ptrdiff_t>(done));
-  if (Batch.empty()) GatheringLast = false;
 }
 
 void SpriteWriter::Finish(std::uint8_t canvasWidth, std::uint8_t canvasHeight) {

@@ -118,7 +118,8 @@ bool WriteAllAt(Handle file, std::uint64_t position, std::span<const Bytes> piec
 bool StartWritingOut(Handle file, std::uint64_t position, std::uint64_t size);
 
 // Creates the file that is to take the place of `target`, a regular file or
-// a name that does not exist yet, in its folder: from its creation on with
+// a name that does not exist yet, in its folder, open for reading back what
+// has been written as well as for writing: from its creation on with
 // what the system keeps of a file besides its bytes that the old one has and
 // the process may give it (on POSIX its mode, and its owner and group where
 // the process may; on Windows its attributes, access rights and creation

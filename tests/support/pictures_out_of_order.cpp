@@ -15,7 +15,9 @@ bool LeavePicturesOutOfOrder(const std::string& prefix) {
   const os::Handle before = os::CreateNew(name(5));
   if (!write(before, earlier) || !os::Close(before)) return false;
   os::StartOutOfOrder(6);
-  for (const int frame : {3, 0, 2, 4, 1}) {
+  // 1 closed before 0, so that closing 0 moves the first not finished past
+  // both.
+  for (const int frame : {1, 3, 0, 2, 4}) {
     const os::Handle file = os::CreateNew(name(frame));
     if (file == os::NoHandle) return false;
     os::NumberOutOfOrder(file, frame, name(frame));

@@ -272,11 +272,11 @@ Handle CreateReplacement(const std::string& target) {
 #if defined(O_TMPFILE)
   // Refused by file systems that have no unnamed files (FAT, some network
   // ones) and by kernels older than 3.11, each in a way of its own.
-  fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
 #endif
   for (int attempt = 0; fd < 0 && attempt < TemporaryNames; ++attempt) {
     TemporaryName(target, attempt, name);
-    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0 && errno != EEXIST) return NoHandle;
   }
   if (fd < 0) return NoHandle;

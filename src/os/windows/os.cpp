@@ -233,7 +233,8 @@ Handle CreateReplacement(const std::string& target) {
   for (int attempt = 0; file == INVALID_HANDLE_VALUE && attempt < TemporaryNames; ++attempt) {
     TemporaryName(target, attempt, name);
     wideName = FileCallName(name);
-    file = ::CreateFileW(wideName.c_str(), GENERIC_WRITE | DELETE, 0, &security, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    file = ::CreateFileW(wideName.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, &security, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) return NoHandle;
   }
   if (file == INVALID_HANDLE_VALUE) return NoHandle;
