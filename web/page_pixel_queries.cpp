@@ -30,7 +30,7 @@ std::vector<std::uint8_t> Indices;
 extern "C" EMSCRIPTEN_KEEPALIVE const TPixel* PaintedColors() {
   const SpriteFrames* opened = OpenedFrames();
   if (!opened) return nullptr;
-  std::ranges::transform(opened->Colors, Painted.begin(), ToPixel);
+  std::transform(opened->Colors.begin(), opened->Colors.end(), Painted.begin(), ToPixel);
   return Painted.data();
 }
 

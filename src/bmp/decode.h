@@ -15,14 +15,14 @@
 inline constexpr std::size_t MaxPictureFile = 1 << 20;
 
 // A picture: its size, and unless it is wider or higher than the decoder's
-// bound, its pixels, row y from the top starting at Top + y * Stride. The decoder gives each
-// pixel as red, green, blue and alpha, alpha 0 where the picture's own is 0
-// and 255 for any other pixel. A picture has alpha where its bit fields
-// give an alpha mask, or, being of 32 bits without them, where a fourth
-// byte of its pixels is other than 0; else it is opaque. A picture with the
-// headers that spr2bmp writes is read as it lies in the file, each pixel as
-// blue, green, red and a fourth byte that is not read, from the bottom row
-// up. A picture 0 pixels wide or high is one of 0 x 0.
+// bound, its pixels, row y from the top starting at Top + y * Stride. The
+// decoder gives each pixel as red, green, blue and alpha, alpha 0 where the
+// picture's own is 0 and 255 for any other pixel. A picture has alpha where
+// its bit fields give an alpha mask, or, being of 32 bits without them,
+// where a fourth byte of its pixels is other than 0; else it is opaque. A
+// picture with the headers that spr2bmp writes is read as it lies in the
+// file, each pixel as blue, green, red and a fourth byte that is not read,
+// from the bottom row up. A picture 0 pixels wide or high is one of 0 x 0.
 struct DecodedPicture {
   int Width = 0;
   int Height = 0;

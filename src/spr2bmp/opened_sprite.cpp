@@ -11,7 +11,7 @@ namespace {
 SpriteFrames ReadFrames(TStream& sprite, std::string name, std::span<const TColor, 256> palettes) {
   const SpriteHeader header = ReadHeader(sprite);
   SpriteFrames frames{header, ReadDirectory(sprite, header.FrameCount), {}, std::move(name)};
-  std::ranges::copy(palettes, frames.Colors.begin());
+  std::copy(palettes.begin(), palettes.end(), frames.Colors.begin());
   MakeIndexZeroSeeThrough(frames.Colors);
   return frames;
 }
