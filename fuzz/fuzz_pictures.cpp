@@ -83,7 +83,7 @@ TColor ColorAt(const DecodedPicture& picture, int x, int y, bool& background) {
 Outcome Decode(const std::uint8_t* data, std::size_t size, DecodedPicture& picture) {
   Outcome outcome;
   try {
-    DecodePicture({data, size}, "fuzz.bmp", picture);
+    DecodePicture({data, size}, "fuzz.bmp", MaxCanvas, picture);
   } catch (const Exception& failure) {
     outcome.Failure = failure.Message;
     return outcome;

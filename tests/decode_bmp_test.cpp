@@ -8,6 +8,7 @@
 
 #include "base/errors.h"
 #include "bmp2spr/read_picture.h"
+#include "sprite/sprite.h"
 #include "support/pack_fixtures.h"
 
 namespace {
@@ -50,7 +51,7 @@ TEST(DecodePicture, ReadsEachFormWhole) {
     const Image image = TwoColors();
     const Bytes file = BmpFile(image, format);
     DecodedPicture picture;
-    DecodePicture(file, "hero_0.bmp", picture);
+    DecodePicture(file, "hero_0.bmp", MaxCanvas, picture);
     EXPECT_EQ(picture.AsWritten, format == BmpFormat::Rgb32);
     ExpectPixels(picture, image);
   }
@@ -111,7 +112,7 @@ TEST(DecodePicture, TakesAlphaWhereThePictureCarriesSome) {
     SCOPED_TRACE(alpha.what);
     DecodedPicture picture;
     try {
-      DecodePicture(alpha.file, "hero_0.bmp", picture);
+      DecodePicture(alpha.file, "hero_0.bmp", MaxCanvas, picture);
     } catch (const EPictureFormatError& error) {
       ADD_FAILURE() << error.Message;
       continue;
@@ -136,7 +137,7 @@ TEST(DecodePicture, ScalesEachBitFieldToEightBits) {
     Bytes file = BmpFile({1, 1, {0}}, BmpFormat::Bitfields32);
     Put32(file, 54, field.red), Put32(file, 58, field.green), Put32(file, 62, field.blue), Put32(file, 66, field.word);
     DecodedPicture picture;
-    DecodePicture(file, "hero_0.bmp", picture);
+    DecodePicture(file, "hero_0.bmp", MaxCanvas, picture);
     EXPECT_EQ(PixelAt(picture, 0, 0), field.read);
   }
 }
@@ -148,9 +149,42 @@ TEST(DecodePicture, ReadsAPictureOfNoPixelsAsOfNoSize) {
     SCOPED_TRACE(std::to_string(image.Width) + " x " + std::to_string(image.Height));
     DecodedPicture picture;
     picture.Width = picture.Height = 3;
-    DecodePicture(BmpFile(image, BmpFormat::Rgb24), "hero_0.bmp", picture);
+    DecodePicture(BmpFile(image, BmpFormat::Rgb24), "hero_0.bmp", MaxCanvas, picture);
     EXPECT_EQ(picture.Width, 0);
     EXPECT_EQ(picture.Height, 0);
+  }
+}
+
+// Of a picture wider or higher than the bound given, only the size is read:
+// its pixels are not looked for, even where the file does not hold them.
+TEST(DecodePicture, ReadsOnlyTheSizeOfAPictureBeyondItsBound) {
+  const Image wide = TwoColors();
+  const Image high{wide.Height, wide.Width, wide.Pixels};
+  const struct {
+    const Image& image;
+    BmpFormat format;
+    int maxSide;
+    bool pixels;
+  } cases[] = {
+      {wide, BmpFormat::Rgb24, 13, true},
+      {wide, BmpFormat::Rgb24, 12, false},
+      {high, BmpFormat::Rgb24TopDown, 13, true},
+      {high, BmpFormat::Rgb24TopDown, 12, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(FormatName(c.format)) + " of " + std::to_string(c.image.Width) + " x " +
+                 std::to_string(c.image.Height) + " within " + std::to_string(c.maxSide));
+    Bytes file = BmpFile(c.image, c.format);
+    if (!c.pixels) file.resize(14 + 40);  // its headers alone
+    DecodedPicture picture;
+    DecodePicture(file, "hero_0.bmp", c.maxSide, picture);
+    if (c.pixels) {
+      ExpectPixels(picture, c.image);
+    } else {
+      EXPECT_EQ(picture.Width, c.image.Width);
+      EXPECT_EQ(picture.Height, c.image.Height);
+      EXPECT_EQ(picture.Top, nullptr);
+    }
   }
 }
 
@@ -232,7 +266,7 @@ TEST(DecodePicture, RefusesWhatTheFileDoesNotHold) {
     SCOPED_TRACE(refused.what);
     DecodedPicture picture;
     try {
-      DecodePicture(refused.file, "hero_1.bmp", picture);
+      DecodePicture(refused.file, "hero_1.bmp", MaxCanvas, picture);
       ADD_FAILURE() << "read as a picture of " << picture.Width << " x " << picture.Height;
     } catch (const EPictureFormatError& error) {
       EXPECT_EQ(error.Message, "Cannot read picture hero_1.bmp: " + refused.reason);

@@ -15,6 +15,7 @@
 #include "bmp2spr/color_index.h"
 #include "bmp2spr/frame_block.h"
 #include "bmp2spr/read_picture.h"
+#include "sprite/sprite.h"
 #include "support/pack_fixtures.h"
 
 namespace {
@@ -206,7 +207,7 @@ TEST(PackPicture, GivesTheLowestEntriesTheirBlockAndTheFirstStrayPixel) {
           }
         const Bytes file = BmpFile(image, format);
         DecodedPicture picture;
-        DecodePicture(file, "hero_0.bmp", picture);
+        DecodePicture(file, "hero_0.bmp", MaxCanvas, picture);
         ASSERT_EQ(picture.AsWritten, format == BmpFormat::Rgb32);
 
         // What each pixel is: its entry, 0 for background, and the first stray.

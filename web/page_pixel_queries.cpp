@@ -13,7 +13,7 @@
 #include "base/bitmap.h"
 #include "base/errors.h"
 #include "base/stream.h"
-#include "sprite/palette.h"
+#include "page_frames.h"
 #include "sprite/sprite.h"
 
 namespace {
@@ -23,11 +23,14 @@ std::vector<std::uint8_t> Indices;
 
 }  // namespace
 
-// The 256 colors of the palettes that the last OpenFrames loaded, as the run
-// paints them into a picture: a pixel each, as its bytes are laid out in the
-// picture (blue, green, red, 0), index 0 the background's.
+// The 256 colors of the palettes that the last OpenFrames that succeeded
+// loaded, as the run paints them into a picture: a pixel each, as its bytes
+// are laid out in the picture (blue, green, red, 0), index 0 the
+// background's. Null while no sprite file is open.
 extern "C" EMSCRIPTEN_KEEPALIVE const TPixel* PaintedColors() {
-  std::transform(std::begin(ColorTable), std::end(ColorTable), Painted.begin(), ToPixel);
+  const SpriteFrames* opened = OpenedFrames();
+  if (!opened) return nullptr;
+  std::transform(opened->Colors.begin(), opened->Colors.end(), Painted.begin(), ToPixel);
   return Painted.data();
 }
 

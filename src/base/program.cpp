@@ -54,7 +54,7 @@ std::string FailureReport(const Exception& failure, std::string_view module, std
   return text;
 }
 
-int RunProgram(int argc, char** argv, void (*body)()) {
+int RunProgram(int argc, char** argv, const std::function<void()>& body) {
   os::SetUpProcess();
   int code = 1;
   try {

@@ -3,6 +3,7 @@
 // failure that ends a run.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/errors.h"
@@ -25,4 +26,4 @@ std::string FailureReport(const Exception& failure, std::string_view module, std
 
 // Takes the command line, runs `body`, and returns the exit code: 0, or 1
 // after the first failure has been reported on standard output.
-int RunProgram(int argc, char** argv, void (*body)());
+int RunProgram(int argc, char** argv, const std::function<void()>& body);

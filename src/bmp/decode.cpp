@@ -14,7 +14,6 @@
 #include "base/bitmap.h"
 #include "base/errors.h"
 #include "bmp/encode.h"
-#include "sprite/sprite.h"
 
 namespace {
 
@@ -258,17 +257,18 @@ void DecodePixels(std::span<const std::uint8_t> file, const Layout& layout, cons
 
 }  // namespace
 
-void DecodePicture(std::span<const std::uint8_t> file, const std::string& name, DecodedPicture& picture) {
+void DecodePicture(std::span<const std::uint8_t> file, const std::string& name, int maxSide,
+                   DecodedPicture& picture) {
   picture.Width = picture.Height = 0;
   picture.Top = nullptr;
   picture.Stride = 0;
   picture.AsWritten = false;
   if (file.empty()) return;
   Layout layout = ReadHeaders(file, name);
-  // Beyond a canvas's size the size is all that is told, for the caller to refuse.
+  // Beyond the bound the size is all that is told, for the caller to refuse.
   picture.Width = static_cast<int>(std::min(layout.Width, std::int64_t{INT_MAX}));
   picture.Height = static_cast<int>(std::min(layout.Height, std::int64_t{INT_MAX}));
-  if (layout.Width > MaxCanvas || layout.Height > MaxCanvas) return;
+  if (layout.Width > maxSide || layout.Height > maxSide) return;
   CheckExtent(file, layout, name);
   // No pixels, as in the empty file that stands for an empty canvas.
   if (layout.Width == 0 || layout.Height == 0) {

@@ -14,15 +14,15 @@
 // so a larger file is not a picture of a sprite file's size.
 inline constexpr std::size_t MaxPictureFile = 1 << 20;
 
-// A picture: its size, and unless it is larger than 255 x 255, its pixels,
-// row y from the top starting at Top + y * Stride. The decoder gives each
-// pixel as red, green, blue and alpha, alpha 0 where the picture's own is 0
-// and 255 for any other pixel. A picture has alpha where its bit fields
-// give an alpha mask, or, being of 32 bits without them, where a fourth
-// byte of its pixels is other than 0; else it is opaque. A picture with the
-// headers that spr2bmp writes is read as it lies in the file, each pixel as
-// blue, green, red and a fourth byte that is not read, from the bottom row
-// up. A picture 0 pixels wide or high is one of 0 x 0.
+// A picture: its size, and unless it is wider or higher than the decoder's
+// bound, its pixels, row y from the top starting at Top + y * Stride. The
+// decoder gives each pixel as red, green, blue and alpha, alpha 0 where the
+// picture's own is 0 and 255 for any other pixel. A picture has alpha where
+// its bit fields give an alpha mask, or, being of 32 bits without them,
+// where a fourth byte of its pixels is other than 0; else it is opaque. A
+// picture with the headers that spr2bmp writes is read as it lies in the
+// file, each pixel as blue, green, red and a fourth byte that is not read,
+// from the bottom row up. A picture 0 pixels wide or high is one of 0 x 0.
 struct DecodedPicture {
   int Width = 0;
   int Height = 0;
@@ -33,9 +33,11 @@ struct DecodedPicture {
 };
 
 // Decodes the bytes of the picture file `name`, which the picture may point
-// into; no bytes give a picture of 0 x 0. Refuses with EPictureFormatError,
-// which gives the reason, what is not a whole uncompressed BMP file of a
-// form above, holds a color index past its table, or has alpha that hides
-// every color but fuchsia, which would leave an empty frame of a picture
-// that holds others. EOutOfMemory.
-void DecodePicture(std::span<const std::uint8_t> file, const std::string& name, DecodedPicture& picture);
+// into; no bytes give a picture of 0 x 0. Of a picture wider or higher than
+// `maxSide` pixels only the size is read, for the caller to refuse. Refuses
+// with EPictureFormatError, which gives the reason, what is not a whole
+// uncompressed BMP file of a form above, holds a color index past its
+// table, or has alpha that hides every color but fuchsia, which would leave
+// an empty frame of a picture that holds others. EOutOfMemory.
+void DecodePicture(std::span<const std::uint8_t> file, const std::string& name, int maxSide,
+                   DecodedPicture& picture);

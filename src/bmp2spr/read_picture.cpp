@@ -5,6 +5,7 @@
 #include "base/errors.h"
 #include "base/stream.h"
 #include "os/os.h"
+#include "sprite/sprite.h"
 
 void ReadPicture(const std::string& name, std::span<std::uint8_t> buffer, DecodedPicture& picture) {
   std::size_t size;
@@ -18,5 +19,5 @@ void ReadPicture(const std::string& name, std::span<std::uint8_t> buffer, Decode
     file.Close();
   }
   if (size > MaxPictureFile) throw EPictureFormatError(name, "larger than 1 MiB", RaiseSite());
-  DecodePicture(buffer.first(size), name, picture);
+  DecodePicture(buffer.first(size), name, MaxCanvas, picture);
 }

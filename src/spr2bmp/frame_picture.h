@@ -1,7 +1,7 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -14,7 +14,7 @@
 struct SpriteFrames {
   SpriteHeader Header;
   std::vector<FrameEntry> Directory;
-  std::span<const TColor, 256> Colors;
+  std::array<TColor, 256> Colors;  // as the pictures paint them, index 0 see-through
   std::string Name;  // of the sprite file, which the pictures are named after
 };
 

@@ -68,11 +68,11 @@ struct Work {
 
 }  // namespace
 
-std::size_t WriteNewPicturesInParallel(const SpriteFrames& sprite, TBitmap& canvas, TFileStream& blocks) {
-  const std::size_t frames = sprite.Directory.size();
-  const unsigned threads = WritingThreads(frames, sprite.Header);
+std::size_t WriteNewPicturesInParallel(OpenedSprite& sprite) {
+  const std::size_t frames = sprite.Frames.Directory.size();
+  const unsigned threads = WritingThreads(frames, sprite.Frames.Header);
   if (threads == 1) return 0;
-  Work work{sprite, {0}, {frames}, std::vector<char>(frames)};
+  Work work{sprite.Frames, {0}, {frames}, std::vector<char>(frames)};
   // Until the later pictures are removed, an interrupt removes them too, as
   // a one-by-one run would not have made them either.
   os::StartOutOfOrder(frames);
@@ -83,7 +83,7 @@ std::size_t WriteNewPicturesInParallel(const SpriteFrames& sprite, TBitmap& canv
   std::vector<std::thread> helpers;
   try {
     for (unsigned k = 1; k < threads; ++k)
-      helpers.emplace_back([&work, brush = canvas.Canvas.Brush.Color, file = blocks.Handle()] {
+      helpers.emplace_back([&work, brush = sprite.Canvas.Canvas.Brush.Color, file = sprite.Blocks.Handle()] {
         TBitmap own;
         own.Canvas.Brush.Color = brush;
         THandleStream reader(file);
@@ -93,7 +93,7 @@ std::size_t WriteNewPicturesInParallel(const SpriteFrames& sprite, TBitmap& canv
     // Fewer threads than planned, as the system had no more or memory ran
     // out: those started do the work.
   }
-  work.Run(canvas, blocks);
+  work.Run(sprite.Canvas, sprite.Blocks);
   for (std::thread& helper : helpers) helper.join();
 
   // A one-by-one run would have made none of the later pictures. One that
@@ -103,8 +103,9 @@ std::size_t WriteNewPicturesInParallel(const SpriteFrames& sprite, TBitmap& canv
   const std::size_t stop = work.Stop.load();
   std::size_t kept = frames;
   for (std::size_t frame = stop + 1; frame < frames; ++frame)
-    if (work.Written[frame] && !os::Remove(FrameFileName(sprite.Name, static_cast<int>(frame))) && kept == frames)
+    if (work.Written[frame] && !os::Remove(FrameFileName(sprite.Frames.Name, static_cast<int>(frame))) &&
+        kept == frames)
       kept = frame;
-  if (kept < frames) throw EFCreateError(FrameFileName(sprite.Name, static_cast<int>(kept)), RaiseSite());
+  if (kept < frames) throw EFCreateError(FrameFileName(sprite.Frames.Name, static_cast<int>(kept)), RaiseSite());
   return stop;
 }

@@ -2,17 +2,15 @@
 
 #include <cstddef>
 
-#include "base/bitmap.h"
-#include "base/stream.h"
-#include "spr2bmp/frame_picture.h"
+#include "spr2bmp/opened_sprite.h"
 
 // The number of threads that write the pictures of `frames` frames of the
 // header's canvas, the calling one included.
 unsigned WritingThreads(std::size_t frames, const SpriteHeader& header);
 
-// Renders and writes frames 0, 1, 2, ... with as many threads as the work
-// is worth, each thread on a canvas and a reader of its own, the run's
-// `canvas` and `blocks` (the open sprite file) serving one of them. A
+// Renders and writes frames 0, 1, 2, ... of `sprite` with as many threads
+// as the work is worth, each thread on a canvas and a reader of its own,
+// the sprite's own canvas and file serving one of them. A
 // picture is written here only under a name that does not exist yet; at the
 // first frame whose picture cannot be written so (its name exists, or
 // creating or writing it fails), the writing stops, and the pictures that
@@ -24,4 +22,4 @@ unsigned WritingThreads(std::size_t frames, const SpriteHeader& header);
 // meanwhile leaves the same: the pictures up to the first that is not
 // finished, and none after. Where one thread would do, writes nothing and
 // returns 0.
-std::size_t WriteNewPicturesInParallel(const SpriteFrames& sprite, TBitmap& canvas, TFileStream& blocks);
+std::size_t WriteNewPicturesInParallel(OpenedSprite& sprite);

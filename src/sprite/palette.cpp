@@ -15,12 +15,13 @@ void ReadPaletteRecords(TStream& file, std::span<TColor, PaletteColors> colors) 
   }
 }
 
-void LoadPalettes() {
-  const std::span<TColor, 256> table(ColorTable);
+void ReadPalettes(const std::string& low, const std::string& high, std::span<TColor, 256> colors) {
   {
-    TFileStream low(ParamStr(2), fmOpenRead);
-    ReadPaletteRecords(low, table.first<PaletteColors>());
+    TFileStream file(low, fmOpenRead);
+    ReadPaletteRecords(file, colors.first<PaletteColors>());
   }
-  TFileStream high(ParamStr(3), fmOpenRead);
-  ReadPaletteRecords(high, table.last<PaletteColors>());
+  TFileStream file(high, fmOpenRead);
+  ReadPaletteRecords(file, colors.last<PaletteColors>());
 }
+
+void LoadPalettes() { ReadPalettes(ParamStr(2), ParamStr(3), ColorTable); }

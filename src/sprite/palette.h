@@ -3,6 +3,7 @@
 // low file giving colors 0 to 127 and the high file colors 128 to 255.
 
 #include <span>
+#include <string>
 
 #include "base/bitmap.h"
 #include "base/stream.h"
@@ -21,6 +22,10 @@ void MakeIndexZeroSeeThrough(std::span<TColor, 256> colors);
 // the next channel.
 void ReadPaletteRecords(TStream& file, std::span<TColor, PaletteColors> colors);
 
+// Reads the palette files `low` (colors 0 to 127) and `high` (128 to 255)
+// into `colors`, each closed before the next is opened.
+void ReadPalettes(const std::string& low, const std::string& high, std::span<TColor, 256> colors);
+
 // Fills ColorTable from the palette files named by arguments 2 (low) and 3
-// (high), each closed before the next is opened.
+// (high).
 void LoadPalettes();
