@@ -15,7 +15,7 @@ import { join } from 'node:path';
 import zlib from 'node:zlib';
 import { describe, test } from 'node:test';
 import { memoryOf } from './browser.mjs';
-import { LONG_TEST_TIMEOUT, SAMPLE, TEST_TIMEOUT, cliPictures, downloaded, example, pageWithDownloads, session, toolWorkerStops, useSession, waitForOutcome } from './page_session.mjs';
+import { LONG_TEST_TIMEOUT, SAMPLE, TEST_TIMEOUT, cliPictures, downloaded, example, pageWithDownloads, session, unpackWorkerStops, useSession, waitForOutcome } from './page_session.mjs';
 
 const { PILLOW_PYTHON = 'python3', SCREENSHOT_DIR } = process.env;
 const MEMORY_BOUND = 300 * 2 ** 20;
@@ -242,7 +242,7 @@ test('the largest sprite sheet, cancelled and made again band by band within the
   await page.click('#cancel');
   await page.waitForFunction(() => document.getElementById('status').textContent === 'large_sheet.png was cancelled.');
   assert.equal(await page.$eval('#progress', (progress) => progress.hidden), true);
-  assert.ok(await toolWorkerStops(page), 'the sheet is still being made');
+  assert.ok(await unpackWorkerStops(page), 'the sheet is still being made');
 
   await page.click('#download-sheet');
   let peak = 0;

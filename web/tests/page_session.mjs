@@ -258,12 +258,12 @@ export function cellShows(page, frame, bmp) {
   );
 }
 
-// Whether the tool's worker stops what it was cancelled in, at its next
+// Whether the unpack worker stops what it was cancelled in, at its next
 // picture: true once it holds no cancel that it has not yet taken, within
 // five seconds. True in Firefox, whose driver reaches no worker.
-export async function toolWorkerStops(page) {
+export async function unpackWorkerStops(page) {
   if (process.env.BROWSER === 'firefox') return true;
-  const worker = page.workers().find((worker) => worker.url().endsWith('/tool_worker.js'));
+  const worker = page.workers().find((worker) => worker.url().endsWith('/unpack_worker.js'));
   for (let tries = 0; tries < 100; tries++) {
     if (!(await worker.evaluate(() => cancelled.size > 0))) return true;
     await new Promise((resolve) => setTimeout(resolve, 50));

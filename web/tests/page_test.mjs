@@ -28,7 +28,7 @@ import {
   sampleFolder,
   session,
   sha256,
-  toolWorkerStops,
+  unpackWorkerStops,
   useSession,
   waitForOutcome,
   withoutPosition,
@@ -588,7 +588,7 @@ test('opens 65,535 frames, draws only the cells on screen and zips them all as t
   await page.click('#cancel');
   await page.waitForFunction(() => document.getElementById('status').textContent === 'many.zip was cancelled.');
   assert.equal(await page.$eval('#progress', (progress) => progress.hidden), true);
-  assert.ok(await toolWorkerStops(page), 'the zip is still being made');
+  assert.ok(await unpackWorkerStops(page), 'the zip is still being made');
   await page.click('#download-all');
   const zip = await downloaded(downloads, 'many.zip');
   assert.deepEqual(zipEntries(zip), expected.pictures);
