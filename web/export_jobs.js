@@ -1,5 +1,5 @@
 // The exports that other tools read, made in the worker from the pictures
-// that the run writes (picture() and eachFrame() of tool_worker.js), one
+// that the run writes (picture() and eachFrame() of unpack_worker.js), one
 // at a time, as the zip is: so every pixel is the tool's, its background
 // made transparent. A PNG of one frame; an animated GIF and an animated PNG
 // of all the frames, at the speed set, played over and over; and the

@@ -5,7 +5,7 @@
 // BMP. One file of every frame at a time: a new one or an open ends the one
 // before.
 
-import { exportPictures, framePng } from './tool.js';
+import { exportPictures, framePng } from './unpack.js';
 
 const $ = (id) => document.getElementById(id);
 

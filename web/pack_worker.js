@@ -10,14 +10,14 @@
 // in-memory file system, as the tool writes it, and handed to the page
 // whole.
 //
-// A worker of its own, beside spr2bmp's (tool_worker.js): a pack runs while
+// A worker of its own, beside spr2bmp's (unpack_worker.js): a pack runs while
 // the frames are shown, and Cancel ends it by ending this worker alone.
 //
 // Requests: {id, kind: 'ready'} and {id, kind: 'pack', pictures: [File],
 // low, high: File or null, name, nearest}; each gets one answer {id, ...},
 // or {id, error}.
 
-importScripts('bmp2spr.js', 'file_parts.js', 'zip_layout.js', 'zip_reader.js', 'tool_files.js');
+importScripts('bmp2spr.js', 'file_parts.js', 'zip_layout.js', 'zip_reader.js', 'worker_files.js');
 
 // The module's name in the report, as the executable's on the command line.
 const PROGRAM = 'bmp2spr.wasm';

@@ -13,7 +13,7 @@ import { keepForOffline } from './offline.js';
 import { PaletteView } from './palette_view.js';
 import { placeFiles, ROLE_WORDS, RULE } from './roles.js';
 import { reportParts } from './reports.js';
-import { frameIndices, framePicture, openFiles, paintedColors, restartTool, startTool } from './tool.js';
+import { frameIndices, framePicture, openFiles, paintedColors, restartTool, startTool } from './unpack.js';
 
 const $ = (id) => document.getElementById(id);
 const ROLES = ['sprite', 'low', 'high'];

@@ -1,4 +1,4 @@
-// The page's side of one of its workers (tool_worker.js, pack_worker.js):
+// The page's side of one of its workers (unpack_worker.js, pack_worker.js):
 // each request is a promise of its answer, {id, ...} or {id, error}, and a
 // long one may send {id, progress} before it. Stopping the worker is the
 // one way to end a request that looks for no cancel; a new worker then

@@ -15,30 +15,25 @@ import { join } from 'node:path';
 import zlib from 'node:zlib';
 import { describe, test } from 'node:test';
 import { memoryOf } from './browser.mjs';
-import { LONG_TEST_TIMEOUT, SAMPLE, TEST_TIMEOUT, cliPictures, downloaded, example, pageWithDownloads, session, toolWorkerStops, useSession, waitForOutcome } from './page_session.mjs';
+import {
+  LONG_TEST_TIMEOUT,
+  MEMORY_BOUND,
+  SAMPLE,
+  TEST_TIMEOUT,
+  cliPictures,
+  downloaded,
+  example,
+  pageWithDownloads,
+  session,
+  spriteFile,
+  unpackWorkerStops,
+  useSession,
+  waitForOutcome,
+} from './page_session.mjs';
 
 const { PILLOW_PYTHON = 'python3', SCREENSHOT_DIR } = process.env;
-const MEMORY_BOUND = 300 * 2 ** 20;
 
 useSession();
-
-// A sprite file of width x height: frames [{left, top, columns, rows,
-// indices}], each block's indices after the directory.
-function spriteFile(width, height, frames) {
-  const blocks = Buffer.concat(frames.map(({ indices }) => Buffer.from(indices ?? [])));
-  const sprite = Buffer.alloc(4 + 8 * frames.length);
-  sprite.writeUInt16LE(frames.length, 0);
-  sprite[2] = width;
-  sprite[3] = height;
-  let offset = sprite.length;
-  for (const [frame, { left = 0, top = 0, columns = 0, rows = 0, indices = [] }] of frames.entries()) {
-    const at = 4 + 8 * frame;
-    sprite.set([left, top, columns, rows], at);
-    sprite.writeUInt32LE(offset, at + 4);
-    offset += indices.length;
-  }
-  return Buffer.concat([sprite, blocks]);
-}
 
 // Palettes of 256 colors, all different: index i is red i % 64, green
 // i / 64, blue 40, in the palettes' 6 bits.
@@ -242,7 +237,7 @@ test('the largest sprite sheet, cancelled and made again band by band within the
   await page.click('#cancel');
   await page.waitForFunction(() => document.getElementById('status').textContent === 'large_sheet.png was cancelled.');
   assert.equal(await page.$eval('#progress', (progress) => progress.hidden), true);
-  assert.ok(await toolWorkerStops(page), 'the sheet is still being made');
+  assert.ok(await unpackWorkerStops(page), 'the sheet is still being made');
 
   await page.click('#download-sheet');
   let peak = 0;

@@ -1,7 +1,8 @@
 // What the page's tests share: the browser and the page's server for a
 // test file, folders of its own, the command-line tool's runs to hold the
-// page against, the page's downloads and drops, zips read and written
-// apart from the page's, and how long a test may take.
+// page against, the page's downloads and drops, sprite files made here,
+// zips read and written apart from the page's, and how long a test may
+// take and how much memory the page may hold.
 //
 // PAGE_DIR: the page's folder as built; SPR2BMP: the command-line tool;
 // SOURCE_DIR: the project; BROWSER: chromium or firefox.
@@ -30,6 +31,9 @@ export const session = {};
 // or of the largest sheet.
 export const TEST_TIMEOUT = 60_000;
 export const LONG_TEST_TIMEOUT = 180_000;
+
+// What the page and its workers may hold at most, as memoryOf() counts it.
+export const MEMORY_BOUND = 300 * 2 ** 20;
 
 export function useSession() {
   before(async () => {
@@ -213,6 +217,42 @@ export function dropFiles(page, files, slot = null) {
 
 export const example = (name) => readFileSync(join(SOURCE_DIR, 'examples', name));
 
+// A sprite file of width x height: frames [{left, top, columns, rows,
+// indices, at}], each frame's indices after the directory in turn, its
+// record pointing at them, or at `at` where given (another frame's block,
+// or past the file's end).
+export function spriteFile(width, height, frames) {
+  const directory = Buffer.alloc(4 + 8 * frames.length);
+  directory.writeUInt16LE(frames.length, 0);
+  directory[2] = width;
+  directory[3] = height;
+  let offset = directory.length;
+  for (const [frame, { left = 0, top = 0, columns = 0, rows = 0, indices = [], at }] of frames.entries()) {
+    const record = 4 + 8 * frame;
+    directory.set([left, top, columns, rows], record);
+    directory.writeUInt32LE(at ?? offset, record + 4);
+    offset += indices.length;
+  }
+  return Buffer.concat([directory, ...frames.map(({ indices = [] }) => Buffer.from(indices))]);
+}
+
+// A sprite file of `frames` frames of 32 x 32, whose 4 x 4 blocks, all the
+// same, wander over the canvas.
+export function wanderingSprite(frames) {
+  const block = 4 + 8 * frames;
+  return spriteFile(
+    32,
+    32,
+    Array.from({ length: frames }, (_, frame) => ({
+      left: frame % 29,
+      top: (frame >> 5) % 29,
+      columns: 4,
+      rows: 4,
+      ...(frame === 0 ? { indices: Array.from({ length: 16 }, (_, k) => 1 + 15 * k) } : { at: block }),
+    })),
+  );
+}
+
 // The pictures of the command-line tool for files given as {name, bytes}
 // in the order sprite, low, high: every picture in the folder after the
 // run, those written over an input included.
@@ -258,12 +298,17 @@ export function cellShows(page, frame, bmp) {
   );
 }
 
-// Whether the tool's worker stops what it was cancelled in, at its next
+// Whether the tool's module is loaded in the worker alone, so that its runs
+// never hold up the page. How long the main thread is busy at a time is the
+// benchmark's to measure (open_benchmark.mjs), not a test's.
+export const toolOffTheMainThread = (page) => page.evaluate(() => typeof Spr2bmp === 'undefined');
+
+// Whether the unpack worker stops what it was cancelled in, at its next
 // picture: true once it holds no cancel that it has not yet taken, within
 // five seconds. True in Firefox, whose driver reaches no worker.
-export async function toolWorkerStops(page) {
+export async function unpackWorkerStops(page) {
   if (process.env.BROWSER === 'firefox') return true;
-  const worker = page.workers().find((worker) => worker.url().endsWith('/tool_worker.js'));
+  const worker = page.workers().find((worker) => worker.url().endsWith('/unpack_worker.js'));
   for (let tries = 0; tries < 100; tries++) {
     if (!(await worker.evaluate(() => cancelled.size > 0))) return true;
     await new Promise((resolve) => setTimeout(resolve, 50));

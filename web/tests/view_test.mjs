@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { before, after, describe, test } from 'node:test';
-import { SOURCE_DIR, TEST_TIMEOUT, cliPictures, dropFiles, pageWithDownloads, useSession, waitForOutcome } from './page_session.mjs';
+import { SOURCE_DIR, TEST_TIMEOUT, cliPictures, dropFiles, pageWithDownloads, spriteFile, useSession, waitForOutcome } from './page_session.mjs';
 
 useSession();
 
@@ -32,22 +32,11 @@ const WIDTH = 20;
 const HEIGHT = 18;
 function sprite() {
   const blocks = [
-    { left: 2, top: 1, columns: 16, rows: 16, bytes: Buffer.from([...Array(256).keys()]) },
-    { left: 0, top: 0, columns: 4, rows: 4, bytes: Buffer.alloc(0), past: 1000 },
-    { left: 16, top: 14, columns: 6, rows: 5, bytes: Buffer.from([...Array(30).keys()].map((k) => (k % 7 === 0 ? 0 : (37 * k + 9) % 256))) },
+    { left: 2, top: 1, columns: 16, rows: 16, indices: [...Array(256).keys()] },
+    { left: 0, top: 0, columns: 4, rows: 4, at: 1000 },
+    { left: 16, top: 14, columns: 6, rows: 5, indices: [...Array(30).keys()].map((k) => (k % 7 === 0 ? 0 : (37 * k + 9) % 256)) },
   ];
-  const header = Buffer.alloc(4 + 8 * blocks.length);
-  header.writeUInt16LE(blocks.length, 0);
-  header[2] = WIDTH;
-  header[3] = HEIGHT;
-  let offset = header.length;
-  for (const [frame, block] of blocks.entries()) {
-    const at = 4 + 8 * frame;
-    header.set([block.left, block.top, block.columns, block.rows], at);
-    header.writeUInt32LE(block.past ?? offset, at + 4);
-    offset += block.bytes.length;
-  }
-  return { bytes: Buffer.concat([header, ...blocks.map((block) => block.bytes)]), blocks };
+  return { bytes: spriteFile(WIDTH, HEIGHT, blocks), blocks };
 }
 
 // A pixel of one of the tool's pictures (32 bits, rows bottom up): [red,
@@ -135,7 +124,7 @@ describe('the sample of every color', () => {
         const row = y - block.top;
         const inside = column >= 0 && row >= 0 && column < block.columns && row < block.rows;
         // The index as the sprite file holds it, 0 past its end.
-        const start = block.past ?? spriteBytes.readUInt32LE(4 + 8 * frame + 4);
+        const start = block.at ?? spriteBytes.readUInt32LE(4 + 8 * frame + 4);
         const index = inside ? (spriteBytes[start + row * block.columns + column] ?? 0) : null;
         const color = bmpPixel(pictures[frame], x, y);
         const words = `${hex(color)} (red ${color[0]}, green ${color[1]}, blue ${color[2]})`;

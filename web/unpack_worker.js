@@ -17,7 +17,7 @@
 // error}; a zip, and an export of every frame (export_jobs.js), also
 // sends {id, progress} as it goes.
 
-importScripts('spr2bmp.js', 'file_parts.js', 'zip_layout.js', 'zip.js', 'picture_pixels.js', 'png.js', 'gif.js', 'sheet.js', 'export_jobs.js', 'tool_files.js');
+importScripts('spr2bmp.js', 'file_parts.js', 'zip_layout.js', 'zip.js', 'picture_pixels.js', 'png.js', 'gif.js', 'sheet.js', 'export_jobs.js', 'worker_files.js');
 
 // The module's name in the report, as the executable's on the command line.
 const PROGRAM = 'spr2bmp.wasm';
