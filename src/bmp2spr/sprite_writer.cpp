@@ -27,7 +27,17 @@ SpriteWriter::SpriteWriter(const std::string& spriteName, std::size_t frames)
     : SpriteName(spriteName),
       Target(os::LinkTarget(spriteName)),
       Encoder(frames),
-      BatchAt(Encoder.DirectorySize()) {}
+      BatchAt(Encoder.DirectorySize()) {
+  // Made before any picture is read: a sprite file that cannot be replaced
+  // (a folder, a pipe, a link to nothing, on Windows a read-only one or one
+  // that another program holds) is told before the work, not after it.
+  try {
+    File.emplace(Target, fmCreateReplacement);
+  } catch (const EFCreateError&) {
+    throw EFCreateError(SpriteName, RaiseSite());
+  }
+  WriteOut.emplace(File->Handle());
+}
 
 std::vector<std::uint8_t> SpriteWriter::Room() {
   if (Written.empty()) return {};
@@ -52,14 +62,6 @@ void SpriteWriter::Add(std::size_t frame, PackedFrame& packed) {
 }
 
 void SpriteWriter::Flush(bool whole) {
-  if (!File) {
-    try {
-      File.emplace(Target, fmCreateReplacement);
-    } catch (const EFCreateError&) {
-      throw EFCreateError(SpriteName, RaiseSite());
-    }
-    WriteOut.emplace(File->Handle());
-  }
   std::uint64_t end = BatchAt + BatchBytes;
   if (!whole) end -= end % BatchSize;  // a batch holds at least BatchSize, so a multiple of it
   // The pieces up to `end`: the unwritten part of the first, and of the last

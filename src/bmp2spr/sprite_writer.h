@@ -18,10 +18,11 @@
 
 class SpriteWriter {
  public:
+  // Creates the new file; EFCreateError naming `spriteName`.
   SpriteWriter(const std::string& spriteName, std::size_t frames);
 
   // Frame `frame`, the frames given in order. Blocks are written as they
-  // come, in batches; the new file is created with the first batch. A large
+  // come, in batches. A large
   // block is written from where it was packed: it is taken from `packed`,
   // which is given room that a block written before had.
   void Add(std::size_t frame, PackedFrame& packed);

@@ -1,5 +1,7 @@
 #include "os/windows/interrupts.h"
 
+#include <atomic>
+
 #include "os/windows/open_files.h"
 
 namespace os::interrupts {
@@ -12,7 +14,11 @@ std::shared_mutex& Gate() {
   return gate;
 }
 
+std::atomic<bool> Settled{false};
+
 }  // namespace
+
+void Settle(bool settled) { Settled = settled; }
 
 void Watch() { ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
 
@@ -29,6 +35,13 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
       // write, close or discard nothing more. The files marked for deletion
       // go as the process ends and the system closes their handles.
       Gate().lock();
+      if (Settled) {
+        // The run goes on to its end, which Ctrl+C and Ctrl+Break then let
+        // it reach; the other events end the process as it returns.
+        Gate().unlock();
+        if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+        ::TerminateProcess(::GetCurrentProcess(), 0);
+      }
       open_files::DiscardAll();
       // Ended here, with the code that Windows gives a process ended by a
       // console event: Wine's handler would end it with 0, which a script
