@@ -304,7 +304,8 @@ Handle CreateReplacement(const std::string& target) {
   // /proc (a chroot, a sandbox) it could never be named: then it is named
   // from the start, before any work is spent on it.
   fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-  if (char self[32]; fd >= 0) {
+  if (fd >= 0) {
+    char self[32];
     SelfName(fd, self);
     struct stat named;
     if (::stat(self, &named) != 0) {
