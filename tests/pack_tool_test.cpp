@@ -435,6 +435,17 @@ void WriteLargePictures(const fs::path& folder, int count) {
   }
 }
 
+// A run that succeeds, made on Linux without /proc, where the sanitizers'
+// own runtime warns on standard error that it cannot read it.
+void ExpectSuccessWithoutProc(const ToolRun& run) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(run.Output, "");
+#else
+  ExpectSuccess(run);
+#endif
+}
+
 #if !defined(_WIN32)
 // Through a symbolic link the link's target is replaced, and the link stays.
 TEST(Bmp2spr, ReplacesTheTargetOfALink) {
@@ -482,7 +493,7 @@ TEST(Bmp2spr, ReplacesTheSpriteFileWithoutProc) {
   Workspace folder(Bytes{7, 7, 7});
   WritePictures(folder.Path(), {0});
   const auto before = FolderFiles(folder.Path());
-  ExpectSuccess(Bmp2sprThrough(folder.Path(), wrapper));
+  ExpectSuccessWithoutProc(Bmp2sprThrough(folder.Path(), wrapper));
   EXPECT_EQ(ReadFile(folder.Path() / "hero.spr"), SpriteFile(5, 3, {{0, 0, 5, 3, Bytes(15, 9)}}));
   EXPECT_EQ(FolderFiles(folder.Path()).size(), before.size());
 }
@@ -600,7 +611,7 @@ TEST(Bmp2spr, TemporaryNamesThatExistAreNeitherOpenedNorInTheWay) {
   fs::create_hard_link(folder.Path() / "keep.dat", folder.Path() / "hero.spr.new");
   for (int left = 1; left < 100; ++left) WriteFile(folder.Path() / ("hero.spr.new" + std::to_string(left)), {4});
   auto before = FolderFiles(folder.Path());
-  ExpectSuccess(run(folder.Path()));
+  ExpectSuccessWithoutProc(run(folder.Path()));
   before["hero.spr"] = SpriteFile(5, 3, {{0, 0, 5, 3, Bytes(15, 9)}});
   ExpectFolderAsBefore(folder.Path(), before);
 }
