@@ -318,7 +318,11 @@ TEST(PackInterrupts, EndTheRunUntilTheNewFileIsInPlace) {
   for (const Case& interrupt : cases) {
     const auto call = std::find_if(clean.rbegin(), clean.rend(),
                                    [&](const faults::CallMade& made) { return made.Kind == interrupt.At; });
-    ASSERT_NE(call, clean.rend());
+    if (call == clean.rend()) {
+      // An unnamed file is named only where the system makes one.
+      ASSERT_EQ(interrupt.At, faults::Call::Linkat);
+      continue;
+    }
     SCOPED_TRACE("SIGINT at call " + std::to_string(static_cast<int>(interrupt.At)) + " on " + call->File);
     const std::size_t number = clean.rend() - call;
     const ToolRun child = inputs.RunInChild([&] {

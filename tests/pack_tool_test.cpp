@@ -618,7 +618,8 @@ TEST(Bmp2spr, TemporaryNamesThatExistAreNeitherOpenedNorInTheWay) {
 
 #if defined(_WIN32)
 // The new sprite file keeps the old one's attributes. A read-only one is
-// not replaced, as Windows lets nothing replace it.
+// not replaced, as Windows lets nothing replace it, and that is told before
+// the pictures are read.
 TEST(Bmp2spr, KeepsTheAttributesOfTheSpriteFile) {
   Workspace folder(Bytes{7, 7, 7});
   const std::wstring sprite = (folder.Path() / "hero.spr").wstring();
@@ -631,6 +632,7 @@ TEST(Bmp2spr, KeepsTheAttributesOfTheSpriteFile) {
 
   ASSERT_TRUE(SetFileAttributesW(sprite.c_str(), FILE_ATTRIBUTE_READONLY));
   WriteFile(folder.Path() / "hero_0.bmp", PlainPicture(4, 3));
+  WriteFile(folder.Path() / "hero_1.bmp", {'h', 'e', 'l', 'l', 'o'});
   const auto before = FolderFiles(folder.Path());
   ExpectReport(Bmp2spr(folder.Path()), "EFCreateError", "Cannot create file hero.spr", BMP2SPR_NAME);
   ExpectFolderAsBefore(folder.Path(), before);
