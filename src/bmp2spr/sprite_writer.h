@@ -22,9 +22,9 @@ class SpriteWriter {
   SpriteWriter(const std::string& spriteName, std::size_t frames);
 
   // Frame `frame`, the frames given in order. Blocks are written as they
-  // come, in batches. A large
-  // block is written from where it was packed: it is taken from `packed`,
-  // which is given room that a block written before had.
+  // come, in batches. A large block is written from where it was packed: it
+  // is taken from `packed`, which is given room that a block written before
+  // had.
   void Add(std::size_t frame, PackedFrame& packed);
   // Writes the header and the directory, and puts the file in the sprite
   // file's place.

@@ -6,8 +6,8 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <sys/uio.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -294,9 +294,9 @@ Handle CreateReplacement(const std::string& target) {
   const std::size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
 
+  interrupts::Settle(false);
   EndIfInterrupted();
   const auto holdOff = interrupts::HoldOff();
-  interrupts::Settle(false);
   int fd = -1;
 #if defined(O_TMPFILE)
   // Refused by file systems that have no unnamed files (FAT, some network

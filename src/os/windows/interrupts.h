@@ -29,8 +29,9 @@ BOOL WINAPI OnConsoleEvent(DWORD event);
 
 // Once the run's outcome can no longer change (the new sprite file is in
 // its place), an interrupt ends nothing: the run finishes as it succeeded.
-// Called while holding off, with true; with false as a new file to take
-// another's place is made.
+// Called while holding off, with true; with false before a file to take
+// another's place is made, as a process may make several (the fault tests'
+// runs do).
 void Settle(bool settled);
 
 // Once an interrupt has been taken, waits for the process to end by it, so

@@ -198,14 +198,20 @@ static bool GoesAsItCloses(HANDLE file, bool goes) {
   return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
-// Whether another process holds the file open without sharing it for
-// deletion, so that nothing can take its place until it lets go.
-static bool IsHeld(const std::wstring& name) {
+// Whether a file can take the place of `name`, which exists, as far as can
+// be told before one is written: not where another process holds it open
+// without sharing it for deletion, nor where it is a symbolic link that
+// leads nowhere (whose attributes are the link's own), which the rename
+// would put the file in the place of.
+static bool CanBeReplaced(const std::wstring& name) {
   const HANDLE file = ::CreateFileW(name.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_SHARING_VIOLATION;
-  ::CloseHandle(file);
-  return false;
+  if (file != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(file);
+    return true;
+  }
+  const DWORD error = ::GetLastError();
+  return error != ERROR_SHARING_VIOLATION && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
 
 // A number of this run's own, from which it draws temporary names that no
@@ -244,7 +250,7 @@ Handle CreateReplacement(const std::string& target) {
         (old.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)) |
         FILE_ATTRIBUTE_ARCHIVE;
   }
-  if (exists && IsHeld(wideTarget)) return NoHandle;
+  if (exists && !CanBeReplaced(wideTarget)) return NoHandle;
   std::string name;
   std::wstring wideName;
   const auto hold = interrupts::HoldOff();
