@@ -474,8 +474,12 @@ ToolRun Bmp2sprThrough(const fs::path& folder, std::vector<std::string> wrapper)
 
 // bmp2spr as a chroot or a sandbox runs it, without /proc: in a mount
 // namespace of its own, an empty tmpfs over /proc. Empty where that cannot
-// be made (it needs root).
+// be made (it needs root), and under AddressSanitizer, whose leak check
+// fails the run without /proc.
 std::vector<std::string> WithoutProc() {
+#if defined(__SANITIZE_ADDRESS__)
+  return {};
+#else
   const std::vector<std::string> wrapper = {"/usr/bin/unshare", "--mount", "--propagation", "private", "sh", "-c",
                                             "mount -t tmpfs none /proc && exec \"$0\" \"$@\""};
   if (geteuid() != 0 || !fs::exists(wrapper.front())) return {};
@@ -483,13 +487,14 @@ std::vector<std::string> WithoutProc() {
   std::vector<std::string> arguments(wrapper.begin() + 1, wrapper.end());
   arguments.push_back("/bin/true");
   return RunExecutable(wrapper.front(), arguments, probe.Path()).ExitCode == 0 ? wrapper : std::vector<std::string>{};
+#endif
 }
 
 // Without /proc an unnamed file could never be named: the new file is
 // written under a temporary name from the start, and replaces the old one.
 TEST(Bmp2spr, ReplacesTheSpriteFileWithoutProc) {
   const std::vector<std::string> wrapper = WithoutProc();
-  if (wrapper.empty()) GTEST_SKIP() << "a mount namespace without /proc needs root and unshare";
+  if (wrapper.empty()) GTEST_SKIP() << "a run without /proc needs root, unshare and no AddressSanitizer";
   Workspace folder(Bytes{7, 7, 7});
   WritePictures(folder.Path(), {0});
   const auto before = FolderFiles(folder.Path());
@@ -602,7 +607,7 @@ TEST(Bmp2spr, TemporaryNamesThatExistAreNeitherOpenedNorInTheWay) {
   const auto run = [](const fs::path& folder) { return Bmp2spr(folder); };
 #else
   const std::vector<std::string> wrapper = WithoutProc();
-  if (wrapper.empty()) GTEST_SKIP() << "a mount namespace without /proc needs root and unshare";
+  if (wrapper.empty()) GTEST_SKIP() << "a run without /proc needs root, unshare and no AddressSanitizer";
   const auto run = [&](const fs::path& folder) { return Bmp2sprThrough(folder, wrapper); };
 #endif
   Workspace folder(Bytes{7, 7, 7});
