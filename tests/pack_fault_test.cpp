@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -151,6 +152,8 @@ Outcome ExpectedOutcome(const Inputs& inputs, const faults::CallMade& call, faul
     // for the mode that the new file takes.
     if (call.Kind == Call::Realpath) return success;
     if (call.Kind == Call::Stat) return {"EFCreateError", "Cannot create file " + sprite};
+  } else if (call.File.starts_with("/proc/self/fd/") && call.Kind == Call::Stat) {
+    return success;  // the unnamed file cannot be named then: named from the start
   } else if (call.File == inputs.Folder() || call.File.starts_with(sprite + ".new")) {
     // The new sprite file, unnamed in the folder, or named beside the old.
     switch (call.Kind) {
@@ -299,6 +302,41 @@ TEST(PackSystemFaults, AListingThatFailsPartWayIsAReadError) {
   const ToolRun run = inputs.Run([&] { faults::Arm(number); }, [] { faults::Disarm(); });
   ExpectReport(run, "EReadError", "Stream read error");
   inputs.ExpectFolder(false);
+}
+#endif
+
+#ifndef _WIN32
+// An interrupt ends the run by its signal, with the sprite file as it was,
+// until the new file takes its place; from the rename on it ends nothing,
+// and the run succeeds, as the sprite file is the new one.
+TEST(PackInterrupts, EndTheRunUntilTheNewFileIsInPlace) {
+  struct Case {
+    faults::Call At;  // the last call of this kind, just before it is made
+    bool Ends;
+  };
+  const Case cases[] = {{faults::Call::Write, true}, {faults::Call::Linkat, false}, {faults::Call::Rename, false}};
+  PackRuns inputs(Pictures(3));
+  std::vector<faults::CallMade> clean;
+  ASSERT_EQ(inputs.Run([] { faults::Arm(0); }, [&] { clean = faults::Disarm(); }).ExitCode, 0);
+  inputs.KeepSprite();
+  for (const Case& interrupt : cases) {
+    const auto call = std::find_if(clean.rbegin(), clean.rend(),
+                                   [&](const faults::CallMade& made) { return made.Kind == interrupt.At; });
+    if (call == clean.rend()) {
+      // An unnamed file is named only where the system makes one.
+      ASSERT_EQ(interrupt.At, faults::Call::Linkat);
+      continue;
+    }
+    SCOPED_TRACE("SIGINT at call " + std::to_string(static_cast<int>(interrupt.At)) + " on " + call->File);
+    const std::size_t number = clean.rend() - call;
+    const ToolRun child = inputs.RunInChild([&] {
+      faults::Arm(0);
+      faults::RaiseAt(number, SIGINT);
+    });
+    EXPECT_EQ(child.Signal, interrupt.Ends ? SIGINT : 0);
+    EXPECT_EQ(child.ExitCode, interrupt.Ends ? -1 : 0);
+    inputs.ExpectFolder(!interrupt.Ends);
+  }
 }
 #endif
 

@@ -28,7 +28,17 @@ SpriteWriter::SpriteWriter(const std::string& spriteName, std::size_t frames)
     : SpriteName(spriteName),
       Target(os::LinkTarget(spriteName)),
       Encoder(frames),
-      BatchAt(Encoder.DirectorySize()) {}
+      BatchAt(Encoder.DirectorySize()) {
+  // Made before any picture is read: a sprite file that cannot be replaced
+  // (a folder, a pipe, a link to nothing, on Windows a read-only one or one
+  // that another program holds) is told before the work, not after it.
+  try {
+    File.emplace(Target, fmCreateReplacement);
+  } catch (const EFCreateError&) {
+    throw EFCreateError(SpriteName, RaiseSite());
+  }
+  WriteOut.emplace(File->Handle());
+}
 
 std::vector<std::uint8_t> SpriteWriter::Room() {
   if (Written.empty()) return {};
@@ -87,14 +97,6 @@ bool SpriteWriter::Holds(std::uint32_t position, os::Bytes block) {
 }
 
 void SpriteWriter::Flush(bool whole) {
-  if (!File) {
-    try {
-      File.emplace(Target, fmCreateReplacement);
-    } catch (const EFCreateError&) {
-      throw EFCreateError(SpriteName, RaiseSite());
-    }
-    WriteOut.emplace(File->Handle());
-  }
   std::uint64_t end = BatchAt + BatchBytes;
   if (!whole) end -= end % BatchSize;  // a batch holds at least BatchSize, so a multiple of it
   // The pieces up to `end`: the unwritten part of the first, and of the last

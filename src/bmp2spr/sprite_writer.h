@@ -18,14 +18,14 @@
 
 class SpriteWriter {
  public:
+  // Creates the new file; EFCreateError naming `spriteName`.
   SpriteWriter(const std::string& spriteName, std::size_t frames);
 
   // Frame `frame`, the frames given in order. Blocks are written as they
-  // come, in batches; the new file is created with the first batch. A large
-  // block is written from where it was packed: it is taken from `packed`,
-  // which is given room that a block written before had. A block whose key
-  // an earlier one has is compared with it, read back from the file where
-  // it has been written.
+  // come, in batches. A large block is written from where it was packed: it
+  // is taken from `packed`, which is given room that a block written before
+  // had. A block whose key an earlier one has is compared with it, read
+  // back from the file where it has been written.
   void Add(std::size_t frame, PackedFrame& packed);
   // Writes the header and the directory, and puts the file in the sprite
   // file's place.

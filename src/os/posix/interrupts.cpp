@@ -15,6 +15,8 @@ std::atomic<int> Noted{0};
 
 std::shared_mutex Gate;
 
+std::atomic<bool> Settled{false};
+
 }  // namespace
 
 void Watch() {
@@ -41,12 +43,18 @@ void Watch() {
 
 std::shared_lock<std::shared_mutex> HoldOff() { return std::shared_lock(Gate); }
 
+void Settle(bool settled) { Settled = settled; }
+
 void EndIfNoted() {
   const int signal = Noted.load();
-  if (signal == 0) return;
+  if (signal == 0 || Settled) return;
   // Held for good: whatever other threads go on to do, they create, write,
   // close or discard nothing more.
   Gate.lock();
+  if (Settled) {
+    Gate.unlock();
+    return;
+  }
   open_files::DiscardAll();
   // Ended by the signal itself, as the shell expects.
   ::signal(signal, SIG_DFL);

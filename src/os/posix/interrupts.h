@@ -17,9 +17,16 @@ void Watch();
 // finish and never finds a picture half made, half closed or half discarded.
 std::shared_lock<std::shared_mutex> HoldOff();
 
-// If a signal has been noted: waits for the calls under way, discards every
-// picture being written, and ends the process by that signal. Never called
-// while holding off.
+// Once the run's outcome can no longer change (the new sprite file is in
+// its place), an interrupt ends nothing: the run finishes as it succeeded.
+// Called while holding off, with true; with false before a file to take
+// another's place is made, as a process may make several (the fault tests'
+// runs do).
+void Settle(bool settled);
+
+// If a signal has been noted and the run has not settled: waits for the
+// calls under way, discards every picture being written, and ends the
+// process by that signal. Never called while holding off.
 void EndIfNoted();
 
 }  // namespace os::interrupts

@@ -26,6 +26,7 @@ struct Slot {
   std::atomic<ino_t> Inode{0};
   std::string Name;
   off_t OldSize = -1;
+  mode_t SetId = 0;
 };
 
 // Slots by descriptor, in chunks that are allocated once and never move, so
@@ -98,11 +99,12 @@ void AddInput(int fd, FileId id) {
   slot.Now.store(State::Input, std::memory_order_release);
 }
 
-void AddPicture(int fd, std::string name, off_t oldSize) {
+void AddPicture(int fd, std::string name, off_t oldSize, mode_t setId) {
   Slot& slot = Make(fd);
   const std::lock_guard hold(Table.Lock);
   slot.Name = std::move(name);
   slot.OldSize = oldSize;
+  slot.SetId = setId;
   slot.Now.store(State::Picture, std::memory_order_release);
 }
 
@@ -119,7 +121,7 @@ Picture TakePicture(int fd) {
   Slot& slot = *Find(fd);
   const std::lock_guard hold(Table.Lock);
   slot.Now.store(State::Closed, std::memory_order_release);
-  return {std::move(slot.Name), slot.OldSize};
+  return {std::move(slot.Name), slot.OldSize, slot.SetId};
 }
 
 bool IsOpenInput(const FileId& file) {

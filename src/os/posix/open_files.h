@@ -30,8 +30,10 @@ enum class State : unsigned char {
 // no lock, so threads that read pictures never wait for each other here.
 void AddInput(int fd, FileId id);
 // `name` as the picture was created, empty for an unnamed file; `oldSize`
-// the size of an existing file written over, else -1.
-void AddPicture(int fd, std::string name, off_t oldSize);
+// the size of an existing file written over, else -1; `setId` the
+// set-user-ID and set-group-ID bits that a replacement is to be given once
+// it is written.
+void AddPicture(int fd, std::string name, off_t oldSize, mode_t setId = 0);
 
 // What `fd` is; for the thread that holds it, or for a descriptor that no
 // thread opens or closes meanwhile.
@@ -40,6 +42,7 @@ State StateOf(int fd);
 struct Picture {
   std::string Name;
   off_t OldSize;
+  mode_t SetId;
 };
 
 // Takes the record of the file off, as the thread that holds the file closes

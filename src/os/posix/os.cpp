@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -243,22 +244,49 @@ bool StartWritingOut([[maybe_unused]] Handle file, [[maybe_unused]] std::uint64_
 #endif
 }
 
+constexpr mode_t SetIdBits = S_ISUID | S_ISGID;
+
 // Gives the file made to replace another the old file's owner and group
 // where the process may (root may), else its group alone where it may (one
-// of the user's groups), and then its mode, exactly, whatever the umask;
-// false if the mode cannot be given. The owner first: changing it clears
-// the set-user-ID bit.
+// of the user's groups), and then its mode but the set-user-ID and
+// set-group-ID bits, exactly, whatever the umask; false if the mode cannot
+// be given. The owner first: changing it clears those bits. They come once
+// the file is written (GiveSetId), as the system clears them at a write by
+// any but root.
 static bool TakeOver(int fd, const struct stat& old) {
   if (::fchown(fd, old.st_uid, old.st_gid) != 0) ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-  const mode_t mode = old.st_mode & 07777;
+  const mode_t mode = old.st_mode & 07777 & ~SetIdBits;
   struct stat made;
   return ::fstat(fd, &made) == 0 && ((made.st_mode & 07777) == mode || ::fchmod(fd, mode) == 0);
 }
+
+// Adds the set-user-ID and set-group-ID bits `setId` to the mode of the
+// file; false if they cannot be given.
+static bool GiveSetId(int fd, mode_t setId) {
+  struct stat made;
+  return ::fstat(fd, &made) == 0 && ::fchmod(fd, (made.st_mode & 07777) | setId) == 0;
+}
+
+// A number of this run's own, from which it draws temporary names that no
+// other run draws.
+static std::uint64_t NameSeed() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::uint64_t>(::getpid()) << 40 ^ static_cast<std::uint64_t>(now.tv_sec) * 1000000000u ^
+         static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+// The name of descriptor `fd` in /proc, through which alone an unnamed file
+// can be given a name.
+static void SelfName(int fd, char (&self)[32]) { std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd); }
 
 Handle CreateReplacement(const std::string& target) {
   struct stat old;
   const bool exists = ::stat(target.c_str(), &old) == 0;
   if (exists ? !S_ISREG(old.st_mode) : errno != ENOENT) return NoHandle;
+  // A symbolic link that leads nowhere: the rename would put the file in the
+  // link's place, so it is refused, link and all left as they are.
+  if (char byte; !exists && (::readlink(target.c_str(), &byte, 1) >= 0 || errno != ENOENT)) return NoHandle;
   // Never more than the old file allows, from the open on.
   const mode_t mode = exists ? old.st_mode & 0777 : 0666;
   std::string name;
@@ -266,16 +294,31 @@ Handle CreateReplacement(const std::string& target) {
   const std::size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
 
+  interrupts::Settle(false);
   EndIfInterrupted();
   const auto holdOff = interrupts::HoldOff();
   int fd = -1;
 #if defined(O_TMPFILE)
   // Refused by file systems that have no unnamed files (FAT, some network
-  // ones) and by kernels older than 3.11, each in a way of its own.
+  // ones) and by kernels older than 3.11, each in a way of its own. Without
+  // /proc (a chroot, a sandbox) it could never be named: then it is named
+  // from the start, before any work is spent on it.
   fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+  if (fd >= 0) {
+    char self[32];
+    SelfName(fd, self);
+    struct stat named;
+    if (::stat(self, &named) != 0) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
 #endif
+  // Never an existing name: a file that a killed run left, or any other,
+  // is neither opened nor removed.
+  const std::uint64_t seed = fd < 0 ? NameSeed() : 0;
   for (int attempt = 0; fd < 0 && attempt < TemporaryNames; ++attempt) {
-    TemporaryName(target, attempt, name);
+    TemporaryName(target, attempt, seed, name);
     fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0 && errno != EEXIST) return NoHandle;
   }
@@ -289,7 +332,7 @@ Handle CreateReplacement(const std::string& target) {
     return NoHandle;
   }
   try {
-    open_files::AddPicture(fd, name, -1);
+    open_files::AddPicture(fd, name, -1, exists ? old.st_mode & SetIdBits : 0);
   } catch (const std::bad_alloc&) {
     abandon();
     throw;
@@ -302,9 +345,10 @@ Handle CreateReplacement(const std::string& target) {
 // place by its descriptor alone. false if none can be given.
 static bool NameUnnamed(int fd, const std::string& target, std::string& name) {
   char self[32];
-  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  SelfName(fd, self);
+  const std::uint64_t seed = NameSeed();
   for (int attempt = 0; attempt < TemporaryNames; ++attempt) {
-    TemporaryName(target, attempt, name);
+    TemporaryName(target, attempt, seed, name);
     if (::linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
     if (errno != EEXIST) break;
   }
@@ -314,7 +358,8 @@ static bool NameUnnamed(int fd, const std::string& target, std::string& name) {
 
 Replaced CloseReplacing(Handle file, const std::string& target) {
   // An interrupt that came before discards the file, which is still being
-  // written; one that comes from here on finds the target replaced whole.
+  // written; one that comes from the rename on ends nothing, as the target
+  // is replaced whole by then.
   EndIfInterrupted();
   const int fd = static_cast<int>(file);
   // Room for the name to be given to an unnamed file, made before the file
@@ -324,10 +369,16 @@ Replaced CloseReplacing(Handle file, const std::string& target) {
   Replaced outcome = Replaced::Yes;
   {
     const auto holdOff = interrupts::HoldOff();
-    if (std::string created = open_files::TakePicture(fd).Name; !created.empty()) name = std::move(created);
-    // From the name given to an unnamed file to its rename, a process
-    // killed outright leaves it; that is the time of two calls.
-    if (name.empty() && !NameUnnamed(fd, target, name)) {
+    open_files::Picture record = open_files::TakePicture(fd);
+    if (!record.Name.empty()) name = std::move(record.Name);
+    // After the last write, which would clear them.
+    if (record.SetId != 0 && !GiveSetId(fd, record.SetId)) {
+      open_files::DiscardOpen(fd, name);
+      ::close(fd);
+      outcome = Replaced::NotRenamed;
+    } else if (name.empty() && !NameUnnamed(fd, target, name)) {
+      // From the name given to an unnamed file to its rename, a process
+      // killed outright leaves it; that is the time of two calls.
       ::close(fd);
       outcome = Replaced::NotRenamed;
     } else if (::close(fd) != 0) {
@@ -336,6 +387,8 @@ Replaced CloseReplacing(Handle file, const std::string& target) {
     } else if (::rename(name.c_str(), target.c_str()) != 0) {
       open_files::DiscardClosed(name);
       outcome = Replaced::NotRenamed;
+    } else {
+      interrupts::Settle(true);
     }
   }
   EndIfInterrupted();

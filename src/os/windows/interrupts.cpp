@@ -1,5 +1,7 @@
 #include "os/windows/interrupts.h"
 
+#include <atomic>
+
 #include "os/windows/open_files.h"
 
 namespace os::interrupts {
@@ -11,6 +13,8 @@ std::shared_mutex& Gate() {
   static std::shared_mutex& gate = *new std::shared_mutex;
   return gate;
 }
+
+std::atomic<bool> Settled{false};
 
 // Installs OnConsoleEvent as the program is loaded, before the C runtime
 // starts and long before main: until a handler of the program's own is in
@@ -28,6 +32,8 @@ __attribute__((section(".CRT$XLB"), used)) const PIMAGE_TLS_CALLBACK WatchingFro
 
 }  // namespace
 
+void Settle(bool settled) { Settled = settled; }
+
 std::shared_lock<std::shared_mutex> HoldOff() { return std::shared_lock(Gate()); }
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
@@ -41,6 +47,13 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
       // write, close or discard nothing more. The files marked for deletion
       // go as the process ends and the system closes their handles.
       Gate().lock();
+      if (Settled) {
+        // The run goes on to its end, which Ctrl+C and Ctrl+Break then let
+        // it reach; the other events end the process as it returns.
+        Gate().unlock();
+        if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+        ::TerminateProcess(::GetCurrentProcess(), 0);
+      }
       open_files::DiscardAll();
       // Ended here, with the code that Windows gives a process ended by a
       // console event: Wine's handler would end it with 0, which a script

@@ -25,6 +25,13 @@ std::shared_lock<std::shared_mutex> HoldOff();
 // for the next handler, for any other event. Allocates nothing.
 BOOL WINAPI OnConsoleEvent(DWORD event);
 
+// Once the run's outcome can no longer change (the new sprite file is in
+// its place), an interrupt ends nothing: the run finishes as it succeeded.
+// Called while holding off, with true; with false before a file to take
+// another's place is made, as a process may make several (the fault tests'
+// runs do).
+void Settle(bool settled);
+
 // Once an interrupt has been taken, waits for the process to end by it, so
 // that a run does not end as if it had finished. Never called while holding
 // off.

@@ -198,6 +198,30 @@ static bool GoesAsItCloses(HANDLE file, bool goes) {
   return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
+// Whether a file can take the place of `name`, which exists, as far as can
+// be told before one is written: not where another process holds it open
+// without sharing it for deletion, nor where it is a symbolic link that
+// leads nowhere (whose attributes are the link's own), which the rename
+// would put the file in the place of.
+static bool CanBeReplaced(const std::wstring& name) {
+  const HANDLE file = ::CreateFileW(name.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(file);
+    return true;
+  }
+  const DWORD error = ::GetLastError();
+  return error != ERROR_SHARING_VIOLATION && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
+// A number of this run's own, from which it draws temporary names that no
+// other run draws.
+static std::uint64_t NameSeed() {
+  LARGE_INTEGER now{};
+  ::QueryPerformanceCounter(&now);
+  return static_cast<std::uint64_t>(::GetCurrentProcessId()) << 40 ^ static_cast<std::uint64_t>(now.QuadPart);
+}
+
 Handle CreateReplacement(const std::string& target) {
   const std::wstring wideTarget = FileCallName(target);
   if (wideTarget.empty()) return NoHandle;
@@ -226,12 +250,17 @@ Handle CreateReplacement(const std::string& target) {
         (old.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)) |
         FILE_ATTRIBUTE_ARCHIVE;
   }
+  if (exists && !CanBeReplaced(wideTarget)) return NoHandle;
   std::string name;
   std::wstring wideName;
   const auto hold = interrupts::HoldOff();
+  interrupts::Settle(false);
   HANDLE file = INVALID_HANDLE_VALUE;
+  // Never an existing name: a file that a killed run left, or any other,
+  // is neither opened nor removed.
+  const std::uint64_t seed = NameSeed();
   for (int attempt = 0; file == INVALID_HANDLE_VALUE && attempt < TemporaryNames; ++attempt) {
-    TemporaryName(target, attempt, name);
+    TemporaryName(target, attempt, seed, name);
     wideName = FileCallName(name);
     file = ::CreateFileW(wideName.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, &security, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -262,14 +291,17 @@ Replaced CloseReplacing(Handle file, const std::string& target) {
   std::copy(wideTarget.begin(), wideTarget.end(), rename->FileName);
 
   // Held off, so that the console's interrupt finds the file either being
-  // written or in the target's place.
+  // written or in the target's place, and then ends nothing.
   const auto hold = interrupts::HoldOff();
   const HANDLE handle = ToWin(file);
   open_files::Take(handle);
   const bool renamed =
       !wideTarget.empty() && GoesAsItCloses(handle, false) &&
       ::SetFileInformationByHandle(handle, FileRenameInfo, rename, static_cast<DWORD>(request.size()));
-  if (!renamed) open_files::DiscardOpen(handle);
+  if (renamed)
+    interrupts::Settle(true);
+  else
+    open_files::DiscardOpen(handle);
   // As for Close, a close that fails leaves nothing to discard.
   ::CloseHandle(handle);
   return renamed ? Replaced::Yes : Replaced::NotRenamed;
