@@ -114,7 +114,9 @@ TEST(Bmp2sprNames, ReplaceTheFileThatTheNameOpens) {
     fs::remove(folder.Path() / c.secondPicture);
     ExpectSuccess(Bmp2spr(shortForm, {name, "low.pal", "high.pal"}));
     EXPECT_EQ(Frames(ReadFile(file)), 1);
-    if (c.decoy) EXPECT_TRUE(ReadFile(folder.Path() / c.decoy) == decoy) << "the decoy was replaced";
+    if (c.decoy) {
+      EXPECT_TRUE(ReadFile(folder.Path() / c.decoy) == decoy) << "the decoy was replaced";
+    }
     if (file.parent_path() != folder.Path()) RemoveFolderOfFiles(file.parent_path());
   }
 }

@@ -706,7 +706,9 @@ TEST(Bmp2spr, KeepsTheModeAndTheOwnerOfTheSpriteFile) {
     Workspace folder(Bytes{7, 7, 7});
     const fs::path sprite = folder.Path() / "hero.spr";
     const bool root = geteuid() == 0;
-    if (root) ASSERT_EQ(chown(sprite.c_str(), 1234, 5678), 0);
+    if (root) {
+      ASSERT_EQ(chown(sprite.c_str(), 1234, 5678), 0);
+    }
     fs::permissions(sprite, static_cast<fs::perms>(mode));
     WritePictures(folder.Path(), {0});
     ExpectSuccess(Bmp2spr(folder.Path()));
