@@ -8,7 +8,9 @@ wall time of each, the ratio of spr2bmp's to the best floor's, and the peak
 resident size of each. spr2bmp is timed as a whole process; the floor times
 only its writing. The rerun rows run both again over the pictures of the run
 before, so that every name exists already. Every run starts
-with nothing left to write out to the disk. With --smoke it makes small
+with nothing left to write out to the disk (untimed): else a run waits for
+the disk to take the files of the run before, and which program ran before
+decides its time. With --smoke it makes small
 workloads and only checks that the files agree, and that the sound floor
 below reads the pictures.
 

@@ -7,6 +7,11 @@
 // pictures come, with progress, and stop when cancelled. A classic script,
 // as the worker loads it, after picture_pixels.js, png.js, gif.js and
 // sheet.js.
+//
+// The encoders are the page's own: what it needs of each format is small
+// and fixed (RGBA rows for PNG, an exact table a frame for GIF, with no
+// quantizing of colors), while a library would bring a deflate of its own
+// in JavaScript where the browser's is native and the zip uses it already.
 
 // The frames' size as the page gives it, refused where a picture of it
 // has no pixels: the tool writes an empty file for a canvas of no width or

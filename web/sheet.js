@@ -6,7 +6,9 @@
 // The longest side of a sheet: the largest texture that game engines and
 // graphics cards commonly take. It also bounds what the page holds while
 // it writes one: a band of one row of cells, at most 16,384 x 255 pixels
-// (16 MB), and no more of the sheet than that.
+// (16 MB), and no more of the sheet than that: the largest, 4,096 frames of
+// 255 x 255 in 16,320 x 16,320, peaked at 157 MB of Chromium's heaps and
+// WebAssembly memory in its test.
 const SHEET_SIDE = 16384;
 
 // The grid for `count` frames of width x height: as near a square as the

@@ -1,6 +1,9 @@
 """The layout of a sprite file, for the scripts that make them (the sample,
 the fuzz corpus, the benchmark's workloads and the tests): the header, then
-one record a frame, then the blocks. All integers little-endian."""
+one record a frame, then the blocks. All integers little-endian.
+
+After a change here, run fuzz/make_corpus.py and examples/make_sample.py
+again: the seeds and the sample they write must come out unchanged."""
 
 import struct
 

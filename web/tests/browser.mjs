@@ -1,5 +1,6 @@
-// Serves the page's folder on a local port and starts Debian's Chromium,
-// headless, to drive it through its DevTools protocol.
+// Serves the page's folder on a local port and starts Debian's Chromium or
+// Firefox, headless, with a fresh profile, to drive it through its
+// DevTools protocol.
 
 import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
