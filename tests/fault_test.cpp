@@ -357,35 +357,27 @@ TEST(SystemFaults, EveryCallOfARunFailedInTurn) {
 #endif
 
 // The threads stop at once at the picture of an earlier run at frame 0, but
-// may have written later frames meanwhile; where none of those can be
-// removed again, the run reports the first of them instead of going on to a
-// result that a one-by-one run would not give.
+// may have written later frames meanwhile (here they have, as frame 0 is
+// held until then); where none of those can be removed again, the run
+// reports the first of them instead of going on to a result that a
+// one-by-one run would not give.
 TEST(SeamFaults, ALaterPictureOfTheThreadsThatCannotBeRemovedIsReported) {
   ExtractRuns inputs(ManyFrames(), {Bytes(10, 0xA0)});
-  CleanCalls<faults::Seam>(inputs);
-  bool removing = false;
-  // Until the threads have written a later frame, a few runs at most.
-  for (int attempt = 0; attempt < 20 && !removing; ++attempt) {
-    std::vector<seam::CallMade> calls;
-    const ToolRun run = inputs.Run(
-        [] {
-          seam::Arm(0);
-          seam::FailEvery(seam::Call::Remove);
-        },
-        [&] { calls = seam::Disarm(); });
-    const auto remove =
-        std::find_if(calls.begin(), calls.end(), [](const seam::CallMade& c) { return c.Kind == seam::Call::Remove; });
-    removing = remove != calls.end();
-    if (!removing) {
-      EXPECT_EQ(run.ExitCode, 0) << run.Output;
-      continue;
-    }
-    // The threads remove in frame order, so the first removal is of the
-    // first such picture.
-    ExpectReport(run, "EFCreateError", "Cannot create file " + remove->File);
-    EXPECT_TRUE(fs::exists(remove->File));
-  }
-  EXPECT_TRUE(removing) << "the threads should have written a frame after frame 0";
+  std::vector<seam::CallMade> calls;
+  const ToolRun run = inputs.Run(
+      [&] {
+        seam::Arm(0);
+        seam::FailEvery(seam::Call::Remove);
+        seam::HoldUntilAFileIsWritten(seam::Call::CreateNew, inputs.Picture(0));
+      },
+      [&] { calls = seam::Disarm(); });
+  const auto remove =
+      std::find_if(calls.begin(), calls.end(), [](const seam::CallMade& c) { return c.Kind == seam::Call::Remove; });
+  ASSERT_NE(remove, calls.end()) << "the threads should have written a frame after frame 0";
+  // The threads remove in frame order, so the first removal is of the
+  // first such picture.
+  ExpectReport(run, "EFCreateError", "Cannot create file " + remove->File);
+  EXPECT_TRUE(fs::exists(remove->File));
 }
 
 // A thread that ran out of memory goes on with its canvas.

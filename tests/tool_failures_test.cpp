@@ -5,6 +5,7 @@
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -150,11 +151,11 @@ TEST(Tool, APictureThatDoesNotFitLeavesNoPartOfItUnderAnyName) {
 }
 
 #if !defined(_WIN32)
-// What comes through `fd` until its other end closes, or until nothing has
-// come for 10 seconds.
-std::string ReadToEnd(int fd) {
+// What comes through `fd`, up to `size` bytes, until its other end closes or
+// nothing has come for a minute.
+std::string ReadUpTo(int fd, std::size_t size) {
   std::string received;
-  for (pollfd ready{fd, POLLIN, 0}; poll(&ready, 1, 10000) > 0;) {
+  for (pollfd ready{fd, POLLIN, 0}; received.size() < size && poll(&ready, 1, 60000) > 0;) {
     char chunk[256];
     const ssize_t n = read(fd, chunk, sizeof chunk);
     if (n <= 0) break;
@@ -179,31 +180,55 @@ TEST(Tool, APipeIsRefusedWithoutLettingTheProcessAtItsOtherEndThrough) {
     const fs::path pipe = folder.Path() / c.name;
     fs::remove(pipe);
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    // The other process tells through `ready` that it comes to its open,
+    // and its end of `ready` closes as it ends.
+    int ready[2];
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
     const pid_t other = fork();
     ASSERT_GE(other, 0);
     if (other == 0) {
+      close(ready[0]);
+      if (write(ready[1], "", 1) != 1) _exit(1);
       const int fd = open(pipe.c_str(), c.picture ? O_RDONLY : O_WRONLY);
       if (fd < 0) _exit(1);
-      if (c.picture) _exit(ReadToEnd(fd) == message ? 0 : 1);
+      if (c.picture) _exit(ReadUpTo(fd, message.size()) == message ? 0 : 1);
       _exit(write(fd, message.data(), message.size()) == static_cast<ssize_t>(message.size()) ? 0 : 1);
     }
+    close(ready[1]);
+    // Ends the other process if it is still there; its exit status.
+    const auto end = [&] {
+      char ended;
+      pollfd gone{ready[0], POLLIN, 0};
+      if (poll(&gone, 1, 60000) <= 0 || read(ready[0], &ended, 1) != 0) kill(other, SIGKILL);
+      close(ready[0]);
+      int status = 0;
+      return waitpid(other, &status, 0) == other ? status : -1;
+    };
+    char reached;
+    pollfd comes{ready[0], POLLIN, 0};
+    if (poll(&comes, 1, 60000) != 1 || read(ready[0], &reached, 1) != 1) {
+      end();
+      FAIL() << "the other process did not come to its open";
+    }
+
     if (c.picture)
       ExpectReport(folder.Run(), "EFCreateError", std::string("Cannot create file ") + c.name);
     else
       ExpectReport(folder.Run(), "EFOpenError", std::string("Cannot open file ") + c.name);
 
-    // Not blocking: a process that was let through is gone, and an open
-    // for writing then fails at once. Whichever way, the other process
-    // comes to its end now.
-    const int fd = open(pipe.c_str(), (c.picture ? O_WRONLY : O_RDONLY) | O_NONBLOCK);
-    EXPECT_GE(fd, 0) << "the other process no longer waits";
+    // Opened so as not to wait, whether the other process waits in its open
+    // yet or not: an input for reading; a picture for reading and writing,
+    // which lets the other process's open through as a writer's would, and
+    // which it reads up to the message's end. A process that was let
+    // through is gone, and gets nothing from here.
+    const int fd = open(pipe.c_str(), (c.picture ? O_RDWR : O_RDONLY) | O_NONBLOCK);
+    EXPECT_GE(fd, 0);
     if (c.picture)
       EXPECT_EQ(write(fd, message.data(), message.size()), static_cast<ssize_t>(message.size()));
     else
-      EXPECT_EQ(ReadToEnd(fd), message);
+      EXPECT_EQ(ReadUpTo(fd, message.size()), message);
+    const int status = end();
     close(fd);
-    int status = 0;
-    ASSERT_EQ(waitpid(other, &status, 0), other);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process's status: " << status;
   }
 }

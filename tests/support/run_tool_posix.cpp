@@ -83,6 +83,10 @@ ToolRun Run(const std::filesystem::path& program, const std::vector<std::string>
       const rlimit limit{static_cast<rlim_t>(*fileSizeLimit), static_cast<rlim_t>(*fileSizeLimit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    // A tool to be stopped while it writes runs at the lowest priority, so
+    // that on a loaded machine the test, looking for the file, gets the
+    // processor before the tool is through with writing it.
+    if (interrupt && interrupt->WhileStopped) setpriority(PRIO_PROCESS, 0, 19);
     execv(argv[0], argv.data());
     _exit(127);
   }

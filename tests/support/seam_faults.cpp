@@ -1,5 +1,7 @@
 #include "support/seam_faults.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -59,6 +61,9 @@ struct {
   // The handles given out while armed: the name each was opened under, and
   // whether it is being written.
   std::map<os::Handle, std::pair<std::string, bool>> Handles;
+  std::optional<std::pair<Call, std::string>> Held;
+  bool FileWritten = false;  // since Arm
+  std::condition_variable Written;
 } State;
 
 // Counts the call, on the file named `name` or opened as `file`; whether it
@@ -81,6 +86,21 @@ bool Fails(Call kind, const std::string* name, os::Handle file = os::NoHandle) {
 
 bool Fails(Call kind, const std::string& name) { return Fails(kind, &name); }
 bool Fails(Call kind, os::Handle file) { return Fails(kind, nullptr, file); }
+
+void HoldIfChosen(Call kind, const std::string& name) {
+  std::unique_lock hold(State.Lock);
+  if (!State.Armed || !State.Held || State.Held->first != kind || State.Held->second != name) return;
+  State.Held.reset();
+  State.Written.wait_for(hold, std::chrono::minutes(1), [] { return State.FileWritten; });
+}
+
+void NoteFileWritten() {
+  {
+    const std::lock_guard hold(State.Lock);
+    State.FileWritten = true;
+  }
+  State.Written.notify_all();
+}
 
 Failure How() {
   const std::lock_guard hold(State.Lock);
@@ -119,6 +139,13 @@ void Arm(std::size_t number, Failure failure) {
   State.Arming = std::this_thread::get_id();
   State.Calls.clear();
   State.Handles.clear();
+  State.Held.reset();
+  State.FileWritten = false;
+}
+
+void HoldUntilAFileIsWritten(Call kind, const std::string& name) {
+  const std::lock_guard hold(State.Lock);
+  State.Held.emplace(kind, name);
 }
 
 void FailEvery(Call kind) {
@@ -155,6 +182,7 @@ Handle Create(const std::string& name) {
 }
 
 Handle CreateNew(const std::string& name) {
+  seam::HoldIfChosen(Call::CreateNew, name);
   return Fails(Call::CreateNew, name) ? NoHandle : seam::Opened(backend::CreateNew(name), name, true);
 }
 
@@ -169,7 +197,11 @@ bool WriteAll(Handle file, std::span<const Bytes> pieces) {
 bool Close(Handle file) {
   const bool fails = Fails(Call::Close, file);
   const bool written = seam::Closed(file);
-  if (!fails) return backend::Close(file);
+  if (!fails) {
+    const bool closed = backend::Close(file);
+    if (closed && written) seam::NoteFileWritten();
+    return closed;
+  }
   if (written) {
     backend::Discard(file);
   } else {

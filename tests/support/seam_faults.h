@@ -48,6 +48,11 @@ struct CallMade {
 void Arm(std::size_t number, Failure failure = Failure::Error);
 // Once armed: fails every call of this kind too.
 void FailEvery(Call kind);
+// Once armed: holds the first call of this kind on the file `name` until a
+// file that was written has been closed, by another thread therefore, or
+// for a minute at most; so that a run of several threads is in the state
+// that they otherwise reach only by chance.
+void HoldUntilAFileIsWritten(Call kind, const std::string& name);
 // Stops counting; the calls made since Arm, in the order they were made.
 std::vector<CallMade> Disarm();
 
