@@ -277,13 +277,20 @@ BlockKey KeyOfBlock(const ColorIndex& index, const std::array<TColor, 256>& tabl
   return packed.Key;
 }
 
+// 75 indices, 1 to 70 and then 1 to 5: two rounds of the four lanes, a
+// word and a short last word.
+std::vector<std::uint8_t> SeventyFiveIndices() {
+  std::vector<std::uint8_t> block;
+  for (int k = 0; k < 75; ++k) block.push_back(static_cast<std::uint8_t>(1 + k % 70));
+  return block;
+}
+
 // Blocks that differ in one byte, in the order of their words, or in their
 // shape alone have other keys: blocks are stored once by their keys.
 TEST(PackPicture, GivesBlocksThatDifferOtherKeys) {
   const auto table = Table(false);
   const ColorIndex index(table);
-  std::vector<std::uint8_t> block;
-  for (int k = 0; k < 75; ++k) block.push_back(static_cast<std::uint8_t>(1 + k % 70));
+  const std::vector<std::uint8_t> block = SeventyFiveIndices();
   const BlockKey key = KeyOfBlock(index, table, block, 75);
   EXPECT_EQ(KeyOfBlock(index, table, block, 75), key);
 
@@ -301,6 +308,15 @@ TEST(PackPicture, GivesBlocksThatDifferOtherKeys) {
   for (const auto& other : others) EXPECT_NE(KeyOfBlock(index, table, other, 75), key);
   EXPECT_NE(KeyOfBlock(index, table, block, 25), key);  // 25 x 3
   EXPECT_NE(KeyOfBlock(index, table, block, 15), KeyOfBlock(index, table, block, 5));
+}
+
+// A block's key is the same on every build, those of a 32-bit std::size_t
+// too.
+TEST(PackPicture, GivesABlockTheSameKeyOnEveryBuild) {
+  const auto table = Table(false);
+  const BlockKey key = KeyOfBlock(ColorIndex(table), table, SeventyFiveIndices(), 25);
+  EXPECT_EQ(key.First, 12360071789998371690ull);
+  EXPECT_EQ(key.Second, 2713655662567079659ull);
 }
 
 }  // namespace

@@ -19,12 +19,15 @@ constexpr std::uint64_t Mix(std::uint64_t h) {
 // Each hash in four lanes, word k in lane k % 4, so that the multiplies of
 // a word do not wait for those of the word before it; the lanes are mixed
 // into the hash in turn, so that no two of them can trade words unseen.
+// Every step is on 64 bits, so that a block has one key on every build,
+// whatever the width of std::size_t.
 BlockKey KeyOf(const FrameEntry& entry, const std::vector<std::uint8_t>& block) {
   constexpr std::size_t Lanes = 4;
   std::array<std::uint64_t, Lanes> first, second;
   for (std::size_t lane = 0; lane < Lanes; ++lane) {
-    first[lane] = 0x9E3779B97F4A7C15ull ^ (entry.Columns | entry.Rows << 8) ^ lane << 16;
-    second[lane] = 0xC2B2AE3D27D4EB4Full ^ block.size() ^ lane << 56;
+    const std::uint64_t seed = lane;
+    first[lane] = 0x9E3779B97F4A7C15ull ^ (entry.Columns | entry.Rows << 8) ^ seed << 16;
+    second[lane] = 0xC2B2AE3D27D4EB4Full ^ block.size() ^ seed << 56;
   }
   const auto take = [&](std::size_t lane, std::uint64_t word) {
     first[lane] = (first[lane] ^ word) * 0x100000001B3ull;

@@ -50,21 +50,23 @@ struct Run {
 
 }  // namespace
 
-void PackFrames(bool nearest) {
-  LoadPalettes();
-  MakeIndexZeroSeeThrough(ColorTable);
-  const ColorIndex colors(ColorTable);
+PackedSprite PackSpriteFile(const std::string& spriteName, std::span<const TColor, 256> palettes, bool nearest) {
+  const ColorIndex colors(palettes);
 
-  const std::string spriteName = ParamStr(1);
   const auto frames = static_cast<std::size_t>(CountPictures(spriteName));
   SpriteWriter writer(spriteName, frames);
   Run run{spriteName, writer, {}};
-  PackPicturesInOrder(
-      spriteName, frames, colors, nearest,
-      [](void* context, std::size_t frame, PackedFrame& packed) { static_cast<Run*>(context)->Take(frame, packed); },
-      &run);
+  PackPicturesInOrder(spriteName, frames, colors, nearest,
+                      [&run](std::size_t frame, PackedFrame& packed) { run.Take(frame, packed); });
   writer.Finish(static_cast<std::uint8_t>(run.First.Width), static_cast<std::uint8_t>(run.First.Height));
+  return {frames, run.Nearest, run.NearestPictures};
+}
+
+void PackFrames(bool nearest) {
+  LoadPalettes();
+  const PackedSprite packed = PackSpriteFile(ParamStr(1), ColorTable, nearest);
   if (nearest)
-    os::WriteStderrLine("bmp2spr: nearest palette colors given to " + std::to_string(run.Nearest) + " pixels in " +
-                        std::to_string(run.NearestPictures) + " of " + std::to_string(frames) + " pictures");
+    os::WriteStderrLine("bmp2spr: nearest palette colors given to " + std::to_string(packed.NearestPixels) +
+                        " pixels in " + std::to_string(packed.NearestPictures) + " of " +
+                        std::to_string(packed.Pictures) + " pictures");
 }

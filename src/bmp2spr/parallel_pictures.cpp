@@ -170,13 +170,13 @@ struct Ring {
   // Hands frames `from` to `to` - 1 to `take` in order, from their slots,
   // giving each slot back once its frame is taken, and wakes the threads
   // that wait for one only at the end.
-  void TakeOut(std::size_t from, std::size_t to, TakeFrame take, void* context) {
+  void TakeOut(std::size_t from, std::size_t to, const TakeFrame& take) {
     // Waiting for the last first: the threads take frames in order, so the
     // others are then mostly packed too, and the calling thread wakes once.
     if (!IsPacked(to - 1)) WaitUntilPacked(to - 1);
     for (std::size_t frame = from; frame < to; ++frame) {
       if (!IsPacked(frame)) WaitUntilPacked(frame);
-      take(context, frame, Slots[frame % Slots.size()]);
+      take(frame, Slots[frame % Slots.size()]);
       // Large blocks take the calling thread long enough to write that the
       // threads would otherwise wait for the slots of the whole batch.
       Taken = frame + 1;
@@ -207,7 +207,7 @@ struct Helpers {
 }  // namespace
 
 void PackPicturesInOrder(const std::string& spriteName, std::size_t frames, const ColorIndex& colors, bool nearest,
-                         TakeFrame take, void* context) {
+                         const TakeFrame& take) {
   unsigned threads = PackingThreads(frames);
   PackedFrame packed;
   std::size_t frame = 0;
@@ -222,7 +222,7 @@ void PackPicturesInOrder(const std::string& spriteName, std::size_t frames, cons
     threads = std::min(threads, MostPackingThreads(packed.Width, packed.Height));
     const std::size_t slots = RingSlots(threads, packed);
     const int width = packed.Width, height = packed.Height;
-    take(context, 0, packed);
+    take(0, packed);
     frame = 1;
     Ring ring(slots, frame, frames);
     Helpers helpers{ring, {}};
@@ -238,13 +238,13 @@ void PackPicturesInOrder(const std::string& spriteName, std::size_t frames, cons
     }
     if (!helpers.Threads.empty()) {
       for (const std::size_t batch = ring.Slots.size() / 2; frame < frames; frame += batch)
-        ring.TakeOut(frame, std::min(frame + batch, frames), take, context);
+        ring.TakeOut(frame, std::min(frame + batch, frames), take);
       return;
     }
   }
   Packer packer{spriteName, colors, nearest, {}, {}, {}};
   for (; frame < frames; ++frame) {
     packer.Pack(frame, packed);
-    take(context, frame, packed);
+    take(frame, packed);
   }
 }

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "bmp2spr/color_index.h"
 #include "bmp2spr/frame_block.h"
 
 // Receives the packed pictures in frame order, on the calling thread.
-using TakeFrame = void (*)(void* context, std::size_t frame, PackedFrame& packed);
+using TakeFrame = std::function<void(std::size_t frame, PackedFrame& packed)>;
 
 // The number of threads that read and pack the pictures of `frames`
 // frames: 1 for the calling thread alone, or more, which are all started
@@ -23,4 +24,4 @@ unsigned MostPackingThreads(int width, int height);
 // as 4 MiB holds, at least 4 and at most 128 each.
 // When `take` raises, the threads stop, and it goes on up.
 void PackPicturesInOrder(const std::string& spriteName, std::size_t frames, const ColorIndex& colors, bool nearest,
-                         TakeFrame take, void* context);
+                         const TakeFrame& take);
