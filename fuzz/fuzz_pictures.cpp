@@ -134,14 +134,13 @@ void CheckBlock(const DecodedPicture& picture, const PackedFrame& packed, bool n
 void CheckSpriteFile(const DecodedPicture& picture, const PackedFrame& packed, bool nearest) {
   const auto width = static_cast<std::uint8_t>(picture.Width), height = static_cast<std::uint8_t>(picture.Height);
   SpriteEncoder encoder(2);
-  const SameBlock same = [](void* earlier, std::uint32_t, std::span<const std::uint8_t> block) {
-    const auto& bytes = *static_cast<const std::vector<std::uint8_t>*>(earlier);
-    return std::equal(bytes.begin(), bytes.end(), block.begin(), block.end());
+  const std::vector<std::uint8_t> earlier = packed.Block;
+  const SameBlock same = [&earlier](std::uint32_t, std::span<const std::uint8_t> block) {
+    return std::equal(earlier.begin(), earlier.end(), block.begin(), block.end());
   };
-  std::vector<std::uint8_t> earlier = packed.Block;
   // The block once, for both frames.
-  Require(encoder.Add(0, packed, same, &earlier) == !packed.Block.empty());
-  Require(!encoder.Add(1, packed, same, &earlier));
+  Require(encoder.Add(0, packed, same) == !packed.Block.empty());
+  Require(!encoder.Add(1, packed, same));
   const auto directory = encoder.Directory(width, height);
   std::vector<std::uint8_t> file(directory.begin(), directory.end());
   file.insert(file.end(), packed.Block.begin(), packed.Block.end());

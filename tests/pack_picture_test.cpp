@@ -300,7 +300,7 @@ TEST(PackPicture, GivesBlocksThatDifferOtherKeys) {
     return other;
   };
   const std::vector<std::uint8_t> others[] = {
-      changed([](auto& b) { b.back() = 3; }),  // in the last, short word
+      changed([](auto& b) { b[74] = 3; }),  // in the last, short word
       changed([](auto& b) { b[40] = 3; }),  // in a word of the middle
       changed([](auto& b) { std::swap_ranges(b.begin(), b.begin() + 8, b.begin() + 8); }),  // words 0 and 1
       changed([](auto& b) { std::swap_ranges(b.begin(), b.begin() + 8, b.begin() + 32); }),  // words 0 and 4

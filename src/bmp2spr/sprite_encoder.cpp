@@ -3,13 +3,13 @@
 SpriteEncoder::SpriteEncoder(std::size_t frames)
     : Bytes(DirectoryEnd(frames)), Frames(static_cast<std::uint16_t>(frames)), End(Bytes.size()) {}
 
-bool SpriteEncoder::Add(std::size_t frame, const PackedFrame& packed, SameBlock same, void* context) {
+bool SpriteEncoder::Add(std::size_t frame, const PackedFrame& packed, const SameBlock& same) {
   // A frame of background only keeps a record of zeros.
   if (packed.Block.empty()) return false;
   const auto size = static_cast<std::uint32_t>(packed.Block.size());
   const auto [first, last] = Written.equal_range(packed.Key);
   auto block = first;
-  while (block != last && !(block->second.Size == size && same(context, block->second.Position, packed.Block)))
+  while (block != last && !(block->second.Size == size && same(block->second.Position, packed.Block)))
     ++block;
   const bool added = block == last;
   if (added) {

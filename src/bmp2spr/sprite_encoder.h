@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -16,7 +17,7 @@
 
 // Whether the block added at `position` of the file holds exactly `block`'s
 // bytes (its size is block.size()).
-using SameBlock = bool (*)(void* context, std::uint32_t position, std::span<const std::uint8_t> block);
+using SameBlock = std::function<bool(std::uint32_t position, std::span<const std::uint8_t> block)>;
 
 class SpriteEncoder {
  public:
@@ -27,7 +28,7 @@ class SpriteEncoder {
   // on), false if it is background only or the same block was added
   // before. A block is taken for an earlier one only once `same` has found
   // their bytes alike, as two blocks may share a key.
-  bool Add(std::size_t frame, const PackedFrame& packed, SameBlock same, void* context);
+  bool Add(std::size_t frame, const PackedFrame& packed, const SameBlock& same);
   // The header and the directory, which the blocks follow.
   std::span<const std::uint8_t> Directory(std::uint8_t canvasWidth, std::uint8_t canvasHeight);
   std::size_t DirectorySize() const { return Bytes.size(); }

@@ -49,10 +49,8 @@ std::vector<std::uint8_t> SpriteWriter::Room() {
 }
 
 void SpriteWriter::Add(std::size_t frame, PackedFrame& packed) {
-  const SameBlock same = [](void* writer, std::uint32_t position, os::Bytes block) {
-    return static_cast<SpriteWriter*>(writer)->Holds(position, block);
-  };
-  if (!Encoder.Add(frame, packed, same, this)) return;
+  if (!Encoder.Add(frame, packed, [this](std::uint32_t position, os::Bytes block) { return Holds(position, block); }))
+    return;
   BatchBytes += packed.Block.size();
   if (packed.Block.size() >= LargeBlock) {
     Batch.push_back({std::exchange(packed.Block, Room())});

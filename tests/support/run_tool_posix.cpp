@@ -140,7 +140,7 @@ ToolRun RunExecutable(const std::filesystem::path& program, const std::vector<st
 
 ToolRun RunToolInterrupted(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
                            int signal, const std::filesystem::path& once, bool ignored) {
-  return Run(SPR2BMP_PATH, arguments, folder, std::nullopt, Interrupt{signal, once, ignored});
+  return Run(SPR2BMP_PATH, arguments, folder, std::nullopt, Interrupt{signal, once, ignored, {}, {}});
 }
 
 ToolRun RunToolIntoAClosedPipe(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
