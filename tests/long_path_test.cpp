@@ -10,14 +10,13 @@
 #include <algorithm>
 
 #include "support/fixtures.h"
+#include "support/long_form.h"
 #include "support/run_tool.h"
 #include "support/workspace.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path LongForm(const fs::path& path) { return L"\\\\?\\" + fs::absolute(path).wstring(); }
 
 std::vector<std::wstring> Names(const fs::path& folder) {
   std::vector<std::wstring> names;

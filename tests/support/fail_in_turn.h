@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,19 @@ std::vector<std::size_t> SpreadCalls(const std::vector<CallMade>& clean,
   std::sort(numbers.begin(), numbers.end());
   numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
   return numbers;
+}
+
+// Fails the calls or the allocations of each of `runs`, as `fail` does with
+// one, and tells how many a run makes: `fail` returns that count, and each
+// run names itself by its `what`.
+template <class Runs, class Fail>
+void FailEachRunInTurn(const Runs& runs, const Fail& fail, const char* counted) {
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.what);
+    const std::size_t count = fail(run);
+    EXPECT_GT(count, 0u);
+    std::cout << run.what << " makes " << count << " " << counted << "\n";
+  }
 }
 
 // Runs once unarmed, as the first run in a process also makes what the

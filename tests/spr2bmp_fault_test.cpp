@@ -340,12 +340,7 @@ std::vector<FaultRun> FaultRuns() {
 // Fails the calls or the allocations of each run, as `fail` does, and tells
 // how many a run makes.
 void FailEachInTurn(std::size_t (*fail)(const FaultRun&), const char* counted) {
-  for (const FaultRun& run : FaultRuns()) {
-    SCOPED_TRACE(run.what);
-    const std::size_t count = fail(run);
-    EXPECT_GT(count, 0u);
-    std::cout << run.what << " makes " << count << " " << counted << "\n";
-  }
+  faults::FailEachRunInTurn(FaultRuns(), fail, counted);
 }
 
 TEST(SeamFaults, EveryCallOfARunFailedInTurn) { FailEachInTurn(FailCalls<faults::Seam>, "calls of the seam"); }

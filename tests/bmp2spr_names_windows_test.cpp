@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "support/fixtures.h"
+#include "support/long_form.h"
+#include "support/run_bmp2spr.h"
 #include "support/run_tool.h"
 #include "support/workspace.h"
 
@@ -19,19 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-ToolRun Bmp2spr(const fs::path& folder, const std::vector<std::string>& arguments) {
-  return RunExecutable(BMP2SPR_PATH, arguments, folder);
-}
-
-void ExpectSuccess(const ToolRun& run) {
-  EXPECT_EQ(run.ExitCode, 0) << run.Output;
-  EXPECT_EQ(run.Output, "");
-  EXPECT_EQ(run.Errors, "");
-}
-
 int Frames(const Bytes& sprite) { return sprite.size() < 2 ? -1 : sprite[0] | sprite[1] << 8; }
-
-std::string LongForm(const fs::path& path) { return "\\\\?\\" + fs::absolute(path).string(); }
 
 // By the system's calls, which take the long form as it stands: the C++
 // library lists the folder art\ for art.\.

@@ -274,13 +274,13 @@ constexpr FaultRun FaultRuns[] = {{"a run of three pictures", 3, false, false, f
 // Fails the calls or the allocations of each run, as `fail` does, and tells
 // how many a run makes.
 void FailEachInTurn(std::size_t (*fail)(PackRuns&, const FaultRun&), const char* counted) {
-  for (const FaultRun& run : FaultRuns) {
-    SCOPED_TRACE(run.what);
-    PackRuns inputs(run.large ? LargePictures(run.frames) : Pictures(run.frames));
-    const std::size_t count = fail(inputs, run);
-    EXPECT_GT(count, 0u);
-    std::cout << run.what << " makes " << count << " " << counted << "\n";
-  }
+  faults::FailEachRunInTurn(
+      FaultRuns,
+      [&](const FaultRun& run) {
+        PackRuns inputs(run.large ? LargePictures(run.frames) : Pictures(run.frames));
+        return fail(inputs, run);
+      },
+      counted);
 }
 
 TEST(PackSeamFaults, EveryCallOfARunFailedInTurn) { FailEachInTurn(FailCalls<faults::Seam>, "calls of the seam"); }

@@ -1,0 +1,153 @@
+// bmp2spr at its limits: the longest name, and the memory it holds however
+// many blocks there are and whatever their size.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "sprite/sprite.h"
+#include "support/bmp2spr_pictures.h"
+#include "support/expect_report.h"
+#include "support/fixtures.h"
+#include "support/pack_fixtures.h"
+#include "support/run_bmp2spr.h"
+#include "support/workspace.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A name of 255 bytes, the longest that a folder holds, leaves no room for
+// ".new" after it; its pictures' names are as long.
+TEST(Bmp2spr, PacksASpriteFileOfTheLongestName) {
+  const std::string stem(249, 'a'), sprite = stem + ".sprit";
+  Workspace folder(Bytes{7, 7, 7}, sprite);
+  WriteFile(folder.Path() / (stem + "_0.bmp"), PlainPicture(5, 3));
+  const auto before = FolderFiles(folder.Path());
+  ExpectSuccess(Bmp2spr(folder.Path(), {sprite, "low.pal", "high.pal"}));
+  EXPECT_EQ(ReadFile(folder.Path() / sprite), SpriteFile(5, 3, {{0, 0, 5, 3, Bytes(15, 9)}}));
+  EXPECT_EQ(FolderFiles(folder.Path()).size(), before.size());
+}
+
+// Whether two files hold the same bytes, read a MiB at a time, so that the
+// test's own memory stays small: a child started later counts what the
+// test holds then as its own.
+bool SameBytes(const fs::path& file, const fs::path& other) {
+  std::ifstream a(file, std::ios::binary), b(other, std::ios::binary);
+  std::vector<char> left(1 << 20), right(1 << 20);
+  while (a && b) {
+    a.read(left.data(), static_cast<std::streamsize>(left.size()));
+    b.read(right.data(), static_cast<std::streamsize>(right.size()));
+    if (a.gcount() != b.gcount() || !std::equal(left.begin(), left.begin() + a.gcount(), right.begin())) return false;
+  }
+  return a.eof() && b.eof();
+}
+
+// However many blocks there are and whatever their size, bmp2spr holds
+// less than 16 MiB: small blocks (under 16 KiB) gathered for writing, large
+// ones written from where they were packed, and blocks compared with those
+// written before when their keys match, none of it grows with the file. The
+// file comes out exact, over many batches of small blocks, one of which ends
+// exactly on the file's third MiB. It is written out to the disk behind the
+// writing, from a thread of its own, which the sanitizers watch here.
+TEST(Bmp2spr, HoldsLittleMemoryWhateverTheBlocks) {
+  struct Case {
+    int Width, Height, Frames;
+  };
+  // Tiny blocks in the most frames a sprite file has (under Wine, whose
+  // every file call is slow, fewer), the last third alike to earlier ones;
+  // under 16 KiB; just under and at 16 KiB; the largest.
+#if defined(_WIN32)
+  constexpr int MostFrames = 6000;
+#else
+  constexpr int MostFrames = MaxFrames;
+#endif
+  for (const Case& test : {Case{3, 2, MostFrames}, Case{127, 127, 3000}, Case{127, 129, 1000}, Case{128, 128, 1000},
+                           Case{255, 255, 400}}) {
+    SCOPED_TRACE(std::to_string(test.Width) + " x " + std::to_string(test.Height));
+    const bool tiny = test.Width * test.Height < 8;
+    const auto distinct = static_cast<std::size_t>(test.Frames) * 2 / 3;
+    std::mt19937 random(5);
+    TempFolder folder, expected;
+    // The expected file's blocks as they come, its header and directory
+    // last.
+    std::ofstream blocks(expected.Path() / "hero.spr", std::ios::binary);
+    auto end = static_cast<std::uint32_t>(DirectoryEnd(test.Frames));
+    blocks.seekp(end);
+    std::vector<Frame> frames;
+    // A frame of a block of `columns` x `rows` at the top left, the rest of
+    // the picture background, in colors 1 to 15: those of the frame's number
+    // for tiny blocks, else random, or `color` alone.
+    const auto add = [&](int columns, int rows, int color) {
+      const std::size_t frame = frames.size();
+      Bytes block(static_cast<std::size_t>(columns) * rows);
+      for (std::size_t k = 0, digits = frame % distinct; k < block.size(); ++k, digits /= 15)
+        block[k] = static_cast<std::uint8_t>(color ? color : 1 + (tiny ? digits % 15 : random() % 15));
+      Image image{test.Width, test.Height, std::vector<std::uint32_t>(test.Width * test.Height, 0xFF000000 | Fuchsia)};
+      for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x) image.At(x, y) = 0xFF000000 | Paint(block[y * columns + x]);
+      WriteFile(folder.Path() / PictureName(static_cast<int>(frame)), BmpFile(image, BmpFormat::Indexed4));
+      Frame record{0, 0, static_cast<std::uint8_t>(columns), static_cast<std::uint8_t>(rows), {}, end};
+      if (tiny && frame >= distinct) {
+        record.At = frames[frame - distinct].At;
+      } else {
+        blocks.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+        end += static_cast<std::uint32_t>(block.size());
+      }
+      frames.push_back(record);
+    };
+    constexpr std::uint32_t Boundary = 3 << 20;
+    while (frames.size() < static_cast<std::size_t>(test.Frames)) {
+      const int rest = static_cast<int>(Boundary - end);
+      if (test.Width * test.Height == 127 * 127 && rest > 0 && rest < 127 * 127) {
+        // Two smaller blocks up to the boundary, the second ending on it.
+        if (rest >= 127) add(127, rest / 127, 1);
+        if (rest % 127) add(rest % 127, 1, 2);
+        continue;
+      }
+      add(test.Width, test.Height, 0);
+    }
+    const Bytes directory = SpriteFile(static_cast<std::uint8_t>(test.Width), static_cast<std::uint8_t>(test.Height), frames);
+    blocks.seekp(0);
+    blocks.write(reinterpret_cast<const char*>(directory.data()), static_cast<std::streamsize>(directory.size()));
+    blocks.close();
+    ASSERT_TRUE(blocks) << "the expected file could not be written";
+    frames = {};
+    WriteInputs(folder.Path(), {7, 7, 7});
+
+    const ToolRun run = Bmp2spr(folder.Path());
+    ExpectSuccess(run);
+    EXPECT_TRUE(SameBytes(folder.Path() / "hero.spr", expected.Path() / "hero.spr"))
+        << "the sprite file is not as it should be";
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // The sanitizers' own memory grows with every allocation.
+    EXPECT_LT(run.PeakResidentKiB, 16 * 1024);
+#endif
+  }
+}
+
+// A picture not of frame 0's size fails on its size alone, and the threads
+// that read ahead of the failure are told frame 0's size, so that they do
+// not pack such pictures into blocks larger than their ring was made for
+// (frame 0 of 1 x 1 makes it as large as it gets).
+TEST(Bmp2spr, PicturesReadAheadOfASizeFailureAreNotPacked) {
+  Workspace folder(Bytes{7, 7, 7});
+  WriteFile(folder.Path() / PictureName(0), BmpFile({1, 1, {0xFF000000 | Paint(1)}}, BmpFormat::Indexed1));
+  // Files of their own, as Windows opens no two names of one file at once.
+  Image large{255, 255, std::vector<std::uint32_t>(255 * 255, 0xFF000000 | Paint(1))};
+  large.At(7, 7) = 0xFF000000 | Paint(2);
+  const Bytes picture = BmpFile(large, BmpFormat::Indexed1);
+  for (int frame = 1; frame < 1500; ++frame) WriteFile(folder.Path() / PictureName(frame), picture);
+  const ToolRun run = Bmp2spr(folder.Path());
+  ExpectReport(run, "EPictureSizeError", "Picture hero_1.bmp is 255 x 255, not 1 x 1 as hero_0.bmp", BMP2SPR_NAME);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  EXPECT_LT(run.PeakResidentKiB, 16 * 1024);
+#endif
+}
+
+}  // namespace
