@@ -1,6 +1,5 @@
 #include "os/temporary_names.h"
 
-#include "base/text.h"
 #include "os/os.h"
 
 void TemporaryName(std::string_view target, int attempt, std::uint64_t seed, std::string& name) {
@@ -16,7 +15,9 @@ void TemporaryName(std::string_view target, int attempt, std::uint64_t seed, std
     for (int digit = 7; digit >= 0; --digit) suffix[suffixSize++] = "0123456789abcdef"[mixed >> (4 * digit) & 0xF];
   }
 
-  const std::size_t slash = FindLastOf(target, os::FolderSeparators(), NoLeadByte);
+  // In a name as the tool holds it, bytes or UTF-8, no byte of a longer
+  // character is a separator.
+  const std::size_t slash = target.find_last_of(os::FolderSeparators());
   const std::size_t start = slash == std::string_view::npos ? 0 : slash + 1;
   std::size_t end = target.size();
   if (end - start + suffixSize > LongestName) {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/command_line.h"
+#include "os/command_line.h"
 #include "os/temporary_names.h"
 #include "os/windows/file_names.h"
 #include "os/windows/interrupts.h"
