@@ -32,9 +32,11 @@ TEST(Tool, ANameOf4000BytesIsUsedAsGiven) {
 // includes the test process as it was when it started the tool, so these
 // tests measure before they read many pictures, which grows it (under the
 // address sanitizer most).
-// The thread sanitizer's own memory grows with each thread that the tool
-// starts, far beyond the tool's.
-#if defined(__SANITIZE_THREAD__)
+// The sanitizers' own memory goes far beyond the tool's: the thread
+// sanitizer's grows with each thread that the tool starts, and the address
+// sanitizer keeps freed blocks in quarantine, so that its peak came within
+// a few KiB of 16 MiB under load. The release build holds the tool's bound.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 constexpr long FlatPeakKiB = 64 * 1024;
 #else
 constexpr long FlatPeakKiB = 16 * 1024;
