@@ -20,6 +20,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <type_traits>
 
 #include "base/bitmap.h"
 #include "spr2bmp/extract_frames.h"
@@ -219,11 +220,25 @@ Outcome ExpectedOutcome(const Inputs& inputs, const faults::CallMade& call, faul
 #endif
 
 // The calls of a run without failures at `Layer`, whose pictures the inputs
-// keep.
+// keep. A `threaded` run is made to share its frames among the threads,
+// whatever the machine's load: frame 0's picture, which the calling thread
+// creates unless another has taken it, waits for a picture of another
+// thread's, through the seam (armed as well where `Layer` is another).
 template <class Layer>
-std::vector<typename Layer::CallMade> CleanCalls(ExtractRuns& inputs) {
+std::vector<typename Layer::CallMade> CleanCalls(ExtractRuns& inputs, bool threaded = false) {
+  constexpr bool atTheSeam = std::is_same_v<Layer, faults::Seam>;
   std::vector<typename Layer::CallMade> calls;
-  const ToolRun reference = inputs.Run([] { Layer::Arm(0, {}); }, [&] { calls = Layer::Disarm(); });
+  const ToolRun reference = inputs.Run(
+      [&] {
+        Layer::Arm(0, {});
+        if (!threaded) return;
+        if (!atTheSeam) seam::Arm(0);
+        seam::HoldUntilAFileIsWritten(seam::Call::CreateNew, inputs.Picture(0));
+      },
+      [&] {
+        if (threaded && !atTheSeam) seam::Disarm();
+        calls = Layer::Disarm();
+      });
   EXPECT_EQ(reference.ExitCode, 0) << reference.Output;
   inputs.KeepPictures();
   return calls;
@@ -244,15 +259,8 @@ template <class Layer>
 std::size_t FailCalls(const FaultRun& run) {
   using CallMade = typename Layer::CallMade;
   ExtractRuns inputs(run.sprite, run.earlier);
-  std::vector<CallMade> clean;
-  bool helped = false;
-  // On a busy machine the other threads may start only once the calling one
-  // has taken every frame: the clean run is made again until they share the
-  // work, a few times at most.
-  for (int attempt = 0; attempt < 10 && (attempt == 0 || helped != run.threaded); ++attempt) {
-    clean = CleanCalls<Layer>(inputs);
-    helped = std::any_of(clean.begin(), clean.end(), [](const CallMade& call) { return !call.ByArmingThread; });
-  }
+  const std::vector<CallMade> clean = CleanCalls<Layer>(inputs, run.threaded);
+  const bool helped = std::any_of(clean.begin(), clean.end(), [](const CallMade& call) { return !call.ByArmingThread; });
   EXPECT_EQ(helped, run.threaded) << "the run should be written by " << (run.threaded ? "several threads" : "one thread");
 
   const auto expect = [&](const ToolRun& result, const CallMade& failed, typename Layer::Failure how,
