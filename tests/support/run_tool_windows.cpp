@@ -22,10 +22,13 @@ std::string ReadToEnd(HANDLE pipe) {
 ToolRun Finish(ChildProcess child) {
   // One after the other: the tool writes at most a line to standard error,
   // far less than a pipe holds, so it never waits for it to be read.
-  ToolRun run{-1, ReadToEnd(child.Output), ReadToEnd(child.Errors), 0};
+  ToolRun run{-1, ReadToEnd(child.Output), ReadToEnd(child.Errors), {}};
   WaitForSingleObject(child.Process, INFINITE);
+  // Windows keeps an ended process's figures while a handle to it is open;
+  // Wine reads them from the running Unix process, so every one is 0 once
+  // the tool has ended, and no process ever ran in no memory at all.
   PROCESS_MEMORY_COUNTERS memory{};
-  if (GetProcessMemoryInfo(child.Process, &memory, sizeof memory))
+  if (GetProcessMemoryInfo(child.Process, &memory, sizeof memory) && memory.PeakWorkingSetSize > 0)
     run.PeakResidentKiB = static_cast<long>(memory.PeakWorkingSetSize / 1024);
   run.ExitCode = EndChild(child);
   return run;
