@@ -13,6 +13,6 @@ inline void ExpectPeakBelow(const ToolRun& run, long boundKiB,
                             std::source_location caller = std::source_location::current()) {
   const testing::ScopedTrace trace(caller.file_name(), static_cast<int>(caller.line()), "the bound checked here");
   if (!run.PeakResidentKiB) GTEST_SKIP() << "the system gave no peak memory for the tool, so its bound of " << boundKiB
-                                         << " KiB is not checked (Wine keeps none for a process that has ended)";
+                                         << " KiB is not checked (Wine gives none of the tool's own)";
   EXPECT_LT(*run.PeakResidentKiB, boundKiB);
 }

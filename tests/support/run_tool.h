@@ -12,7 +12,7 @@ struct ToolRun {
   std::string Errors;  // standard error, byte for byte
   // The child's peak resident size. Linux counts in it what the child still
   // shared with the tests when it started the tool, so it errs high. Empty
-  // where the system keeps no figure for a process that has ended (Wine).
+  // where the system gives no figure of the tool's own (Wine).
   std::optional<long> PeakResidentKiB;
   int Signal = 0;  // the signal that ended the tool, if one did
 };
