@@ -12,6 +12,7 @@
 
 #include "sprite/sprite.h"
 #include "support/bmp2spr_pictures.h"
+#include "support/expect_peak.h"
 #include "support/expect_report.h"
 #include "support/fixtures.h"
 #include "support/pack_fixtures.h"
@@ -126,7 +127,7 @@ TEST(Bmp2spr, HoldsLittleMemoryWhateverTheBlocks) {
         << "the sprite file is not as it should be";
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     // The sanitizers' own memory grows with every allocation.
-    EXPECT_LT(run.PeakResidentKiB, 16 * 1024);
+    ExpectPeakBelow(run, 16 * 1024);
 #endif
   }
 }
@@ -146,7 +147,7 @@ TEST(Bmp2spr, PicturesReadAheadOfASizeFailureAreNotPacked) {
   const ToolRun run = Bmp2spr(folder.Path());
   ExpectReport(run, "EPictureSizeError", "Picture hero_1.bmp is 255 x 255, not 1 x 1 as hero_0.bmp", BMP2SPR_NAME);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-  EXPECT_LT(run.PeakResidentKiB, 16 * 1024);
+  ExpectPeakBelow(run, 16 * 1024);
 #endif
 }
 

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "support/expect_peak.h"
 #include "support/fixtures.h"
 #include "support/three_frames.h"
 #include "support/workspace.h"
@@ -72,7 +73,7 @@ TEST(Tool, ReadsBlocksNearTheEndOfA4GiBFile) {
   const ToolRun run = folder.Run();
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Output, "");
-  EXPECT_LT(run.PeakResidentKiB, FlatPeakKiB);
+  ExpectPeakBelow(run, FlatPeakKiB);
   for (std::size_t k = 0; k < std::size(frames); ++k) {
     const auto& f = frames[k];
     const Picture picture = ReadPicture(folder.Path() / PictureName(static_cast<int>(k)));
@@ -103,7 +104,7 @@ TEST(Tool, WritesTheLargestNumberOfFrames) {
   const ToolRun run = folder.Run();
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Output, "");
-  EXPECT_LT(run.PeakResidentKiB, FlatPeakKiB);
+  ExpectPeakBelow(run, FlatPeakKiB);
   EXPECT_EQ(FolderNames(folder.Path()).size(), 3u + 65535);
   for (int k = 0; k < 65535; ++k) {
     const Picture picture = ReadPicture(folder.Path() / PictureName(static_cast<int>(k)));

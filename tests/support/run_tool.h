@@ -11,8 +11,9 @@ struct ToolRun {
   std::string Output;  // standard output, byte for byte
   std::string Errors;  // standard error, byte for byte
   // The child's peak resident size. Linux counts in it what the child still
-  // shared with the tests when it started the tool, so it errs high.
-  long PeakResidentKiB;
+  // shared with the tests when it started the tool, so it errs high. Empty
+  // where the system gives no figure of the tool's own (Wine).
+  std::optional<long> PeakResidentKiB;
   int Signal = 0;  // the signal that ended the tool, if one did
 };
 

@@ -116,7 +116,7 @@ ToolRun Run(const std::filesystem::path& program, const std::vector<std::string>
   }
   // One after the other: the tool writes at most a line to standard error,
   // far less than a pipe holds, so it never waits for it to be read.
-  ToolRun run{-1, outputClosed ? std::string() : ReadToEnd(outEnds[0]), ReadToEnd(errEnds[0]), 0};
+  ToolRun run{-1, outputClosed ? std::string() : ReadToEnd(outEnds[0]), ReadToEnd(errEnds[0]), {}};
   int status = 0;
   rusage usage{};
   if (wait4(child, &status, 0, &usage) != child) throw std::runtime_error("wait4");

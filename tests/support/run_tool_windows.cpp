@@ -18,14 +18,23 @@ std::string ReadToEnd(HANDLE pipe) {
   return text;
 }
 
+// Wine reads a process's figures from the Unix process that runs it, Wine's
+// loader and libraries with the tool, and only while that lives: once the
+// tool has ended they read 0, or, in the moment before the Unix process is
+// gone, its whole peak (once 38 MiB, for a run that Linux measures below 16 MiB).
+// Neither is the tool's own.
+bool RunsUnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
 // Reads the child's output and waits for it to end.
 ToolRun Finish(ChildProcess child) {
   // One after the other: the tool writes at most a line to standard error,
   // far less than a pipe holds, so it never waits for it to be read.
-  ToolRun run{-1, ReadToEnd(child.Output), ReadToEnd(child.Errors), 0};
+  ToolRun run{-1, ReadToEnd(child.Output), ReadToEnd(child.Errors), {}};
   WaitForSingleObject(child.Process, INFINITE);
+  // Windows keeps an ended process's figures while a handle to it is open,
+  // and no process ever ran in no memory at all.
   PROCESS_MEMORY_COUNTERS memory{};
-  if (GetProcessMemoryInfo(child.Process, &memory, sizeof memory))
+  if (!RunsUnderWine() && GetProcessMemoryInfo(child.Process, &memory, sizeof memory) && memory.PeakWorkingSetSize > 0)
     run.PeakResidentKiB = static_cast<long>(memory.PeakWorkingSetSize / 1024);
   run.ExitCode = EndChild(child);
   return run;
