@@ -193,7 +193,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> indices;
   for (const bool nearest : {false, true}) {
     PackedFrame packed;
-    PackPicture(picture, Colors(), nearest, indices, packed);
+    ColorIndex::NearestCache cache;
+    PackPicture(picture, Colors(), nearest ? &cache : nullptr, indices, packed);
     CheckBlock(picture, packed, nearest);
     // A stray color ends the run before anything is written.
     if (!packed.Stray) CheckSpriteFile(picture, packed, nearest);

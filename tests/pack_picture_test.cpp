@@ -233,7 +233,8 @@ TEST(PackPicture, GivesTheLowestEntriesTheirBlockAndTheFirstStrayPixel) {
 
         std::vector<std::uint8_t> indices(3, 0xEE);  // left over from a picture before
         PackedFrame packed;
-        PackPicture(picture, index, nearest, indices, packed);
+        ColorIndex::NearestCache cache;
+        PackPicture(picture, index, nearest ? &cache : nullptr, indices, packed);
         EXPECT_EQ(packed.Width, width);
         EXPECT_EQ(packed.Height, height);
         if (right < 0) {
@@ -272,7 +273,7 @@ BlockKey KeyOfBlock(const ColorIndex& index, const std::array<TColor, 256>& tabl
   picture.AsWritten = true;
   std::vector<std::uint8_t> room;
   PackedFrame packed;
-  PackPicture(picture, index, false, room, packed);
+  PackPicture(picture, index, nullptr, room, packed);
   EXPECT_EQ(packed.Block, indices);
   return packed.Key;
 }

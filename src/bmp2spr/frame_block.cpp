@@ -4,7 +4,6 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <optional>
 
 namespace {
 
@@ -109,7 +108,7 @@ std::array<int, 4> MapPixels(const DecodedPicture& picture, const ColorIndex& co
 
 }  // namespace
 
-void PackPicture(const DecodedPicture& picture, const ColorIndex& colors, bool nearest,
+void PackPicture(const DecodedPicture& picture, const ColorIndex& colors, ColorIndex::NearestCache* nearest,
                  std::vector<std::uint8_t>& indices, PackedFrame& packed) {
   packed.Width = picture.Width;
   packed.Height = picture.Height;
@@ -119,12 +118,9 @@ void PackPicture(const DecodedPicture& picture, const ColorIndex& colors, bool n
   packed.Stray.reset();
   indices.resize(static_cast<std::size_t>(picture.Width) * picture.Height);
 
-  std::optional<ColorIndex::NearestCache> cache;
-  if (nearest) cache.emplace();
-  ColorIndex::NearestCache* const asked = cache ? &*cache : nullptr;
   const auto [left, top, right, bottom] =
-      picture.AsWritten ? MapPixels<true>(picture, colors, asked, indices.data(), packed)
-                        : MapPixels<false>(picture, colors, asked, indices.data(), packed);
+      picture.AsWritten ? MapPixels<true>(picture, colors, nearest, indices.data(), packed)
+                        : MapPixels<false>(picture, colors, nearest, indices.data(), packed);
   if (right >= 0) {
     packed.Entry.Left = static_cast<std::uint8_t>(left);
     packed.Entry.Top = static_cast<std::uint8_t>(top);

@@ -39,8 +39,10 @@ struct PackedFrame {
 
 // Packs a picture of at most 255 x 255. A pixel of alpha 0 is background,
 // whatever its color, and so is fuchsia; background inside the block is
-// index 0. With `nearest`, a color that no entry paints is given the
-// nearest entry; without, the first such pixel is noted as Stray.
-// `indices` is room for the picture's indices, kept for the next picture.
-void PackPicture(const DecodedPicture& picture, const ColorIndex& colors, bool nearest,
+// index 0. With `nearest` given, a color that no entry paints is given the
+// nearest entry, looked up there first (a caller keeps it for the pictures
+// it packs, which mostly hold the same colors); without, the first such
+// pixel is noted as Stray. `indices` is room for the picture's indices,
+// kept for the next picture.
+void PackPicture(const DecodedPicture& picture, const ColorIndex& colors, ColorIndex::NearestCache* nearest,
                  std::vector<std::uint8_t>& indices, PackedFrame& packed);

@@ -71,6 +71,9 @@ struct Packer {
   std::unique_ptr<std::uint8_t[]> File;
   DecodedPicture Picture;
   std::vector<std::uint8_t> Indices;
+  // With Nearest, the nearest entries of the colors of this thread's
+  // pictures so far.
+  std::unique_ptr<ColorIndex::NearestCache> NearestFound;
   // The size of frame 0's picture, where known. A picture of another size
   // fails on its size alone, so its block is not made: a ring sized by
   // frame 0's pictures then holds no larger blocks.
@@ -85,7 +88,8 @@ struct Packer {
       ReadPicture(FrameFileName(SpriteName, static_cast<int>(frame)), {File.get(), MaxPictureFile + 1}, Picture);
       const bool asFirst = FirstWidth < 0 || (Picture.Width == FirstWidth && Picture.Height == FirstHeight);
       if (asFirst && Picture.Width <= MaxCanvas && Picture.Height <= MaxCanvas) {
-        PackPicture(Picture, Colors, Nearest, Indices, packed);
+        if (Nearest && !NearestFound) NearestFound = std::make_unique<ColorIndex::NearestCache>();
+        PackPicture(Picture, Colors, NearestFound.get(), Indices, packed);
       } else {  // larger than a canvas, or not as frame 0: its size is all there is to tell
         packed.Width = Picture.Width;
         packed.Height = Picture.Height;
@@ -216,7 +220,7 @@ void PackPicturesInOrder(const std::string& spriteName, std::size_t frames, cons
     // the pictures are worth and how many packed pictures the ring can
     // hold, and a failure of it starts no thread.
     {
-      Packer first{spriteName, colors, nearest, {}, {}, {}};
+      Packer first{spriteName, colors, nearest, {}, {}, {}, {}};
       first.Pack(0, packed);
     }
     threads = std::min(threads, MostPackingThreads(packed.Width, packed.Height));
@@ -229,7 +233,7 @@ void PackPicturesInOrder(const std::string& spriteName, std::size_t frames, cons
     try {
       for (unsigned k = 0; k < threads; ++k)
         helpers.Threads.emplace_back([&ring, &spriteName, &colors, nearest, width, height] {
-          Packer packer{spriteName, colors, nearest, {}, {}, {}, width, height};
+          Packer packer{spriteName, colors, nearest, {}, {}, {}, {}, width, height};
           ring.Work(packer);
         });
     } catch (const std::exception&) {
@@ -242,7 +246,7 @@ void PackPicturesInOrder(const std::string& spriteName, std::size_t frames, cons
       return;
     }
   }
-  Packer packer{spriteName, colors, nearest, {}, {}, {}};
+  Packer packer{spriteName, colors, nearest, {}, {}, {}, {}};
   for (; frame < frames; ++frame) {
     packer.Pack(frame, packed);
     take(frame, packed);
