@@ -159,21 +159,26 @@ export function zipEntries(zip) {
   return entries;
 }
 
-// A small zip of `files` ({name: bytes}), each stored, written here apart
-// from the page's writer: local headers and data, the central directory,
-// its end. What a local header and its central entry share, from the
-// version needed to the extra field's length, is one run of 26 bytes.
+// A small zip of `files` ({name: bytes}), each stored, or deflated where
+// given as {deflated, size, crc} (its data, and the size and CRC that the
+// zip says it has), written here apart from the page's writer: local
+// headers and data, the central directory, its end. What a local header
+// and its central entry share, from the version needed to the extra
+// field's length, is one run of 26 bytes.
 export function zipOf(files) {
   const parts = [];
   const central = [];
   let at = 0;
-  for (const [name, bytes] of Object.entries(files)) {
+  for (const [name, file] of Object.entries(files)) {
+    const { deflated, size, crc } = Buffer.isBuffer(file) ? { size: file.length, crc: zlib.crc32(file) } : file;
+    const bytes = deflated ?? file;
     const fileName = Buffer.from(name);
     const shared = Buffer.alloc(26);
-    shared.writeUInt16LE(10, 0); // version needed to extract
-    shared.writeUInt32LE(zlib.crc32(bytes), 10);
-    shared.writeUInt32LE(bytes.length, 14); // stored: the sizes are one
-    shared.writeUInt32LE(bytes.length, 18);
+    shared.writeUInt16LE(deflated ? 20 : 10, 0); // version needed to extract
+    shared.writeUInt16LE(deflated ? 8 : 0, 4); // method
+    shared.writeUInt32LE(crc, 10);
+    shared.writeUInt32LE(bytes.length, 14);
+    shared.writeUInt32LE(size, 18);
     shared.writeUInt16LE(fileName.length, 22);
     const local = Buffer.alloc(4);
     local.writeUInt32LE(0x04034b50);
