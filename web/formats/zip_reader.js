@@ -9,10 +9,11 @@
 // the archive. Read in two steps: the central directory's entries first,
 // whose names alone may be enough for the tool to refuse them, then their
 // data, no more of each than the tool reads of a picture.
-// A classic script, as the worker loads it, after file_parts.js (crc32) and
-// zip_layout.js.
 
-class ZipRefused extends Error {}
+import { crc32 } from './file_parts.js';
+import { getUint64, MAX16, MAX32, ZIP_CENTRAL, ZIP_END, ZIP_END64, ZIP_EXTENSION64, ZIP_LOCAL, ZIP_LOCATOR64 } from './zip_layout.js';
+
+export class ZipRefused extends Error {}
 
 const PICTURE_NAME = /^[^/\\]*_(0|[1-9][0-9]*)\.bmp$/i;
 // More than the names of 65,535 pictures take: a larger central directory
@@ -252,7 +253,7 @@ async function entryBlob(file, entry, from) {
 // The entries of the archive `file` named like pictures, from its central
 // directory alone: {file, central, taken: [entry], left: [the names not
 // taken]}. Raises ZipRefused, saying why.
-async function zipEntries(file) {
+export async function zipEntries(file) {
   const central = await centralDirectory(file);
   const entries = await entriesOf(file, central);
   const taken = entries.filter((entry) => PICTURE_NAME.test(entry.name));
@@ -269,7 +270,7 @@ async function zipEntries(file) {
 
 // The pictures of the entries that zipEntries() took: [{name, blob}].
 // Raises ZipRefused, saying why.
-async function zipPictures({ file, central, taken }) {
+export async function zipPictures({ file, central, taken }) {
   const starts = [];
   for (const entry of taken) starts.push(await dataStart(file, entry, central.at));
   // In the archive's order, each entry's data, and its descriptor where it
