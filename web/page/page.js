@@ -58,7 +58,7 @@ function clear() {
 // stated rule; a single file dropped on a slot goes in that slot. Says
 // where each went and why.
 function takeFiles(dropped, slot = null) {
-  const { frames: files, pack } = routeFiles(dropped);
+  const { frames: files, pack } = routeFiles(dropped, slot);
   if (pack.length) takePackFiles(pack);
   const packed = pack.map((file) => listItem(`${file.name}: for packing, below, as ${packedAs(file)}.`));
   if (!files.length) {

@@ -2,7 +2,8 @@
 // pictures (NAME_N.bmp) and zips of them are for packing, with the
 // palettes dropped beside them; a sprite file and its palettes, and
 // anything else, are for the frames. A sprite file dropped with pictures
-// keeps the palettes for the frames.
+// keeps the palettes for the frames, and a single file dropped on a slot of
+// the frames is that slot's, whatever its name.
 
 const PICTURE = /\.bmp$/i;
 const ZIP = /\.zip$/i;
@@ -14,8 +15,9 @@ export const forPacking = (file) => PICTURE.test(file.name) || ZIP.test(file.nam
 // What a file sent to packing is there as, in words.
 export const packedAs = (file) => (ZIP.test(file.name) ? 'a zip of pictures' : PICTURE.test(file.name) ? 'a picture' : 'a file beside the pictures');
 
-// {frames: [File], pack: [File]}
-export function routeFiles(files) {
+// {frames: [File], pack: [File]}, for `files` dropped on `slot` if given.
+export function routeFiles(files, slot = null) {
+  if (slot && files.length === 1) return { frames: files, pack: [] };
   const pack = files.filter(forPacking);
   const rest = files.filter((file) => !forPacking(file));
   if (!pack.length || rest.some((file) => SPRITE_FILE.test(file.name))) return { frames: rest, pack };
