@@ -2,7 +2,7 @@
 // Firefox, headless, with a fresh profile, to drive it through its
 // DevTools protocol.
 
-import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
@@ -133,8 +133,8 @@ export const longestTask = (page) => page.evaluate(() => window.longestTask);
 
 // The page's memory as Chromium counts it: the JavaScript heaps of the page
 // and of the tools' workers, the arrays' storage outside them, and the
-// workers' WebAssembly memory. Null in Firefox, whose driver reaches no
-// worker.
+// workers' WebAssembly memory, each worker's module exporting its tool.
+// Null in Firefox, whose driver reaches no worker.
 export async function memoryOf(page) {
   if (process.env.BROWSER === 'firefox') return null;
   const heap = async (client) => {
@@ -143,6 +143,51 @@ export async function memoryOf(page) {
   };
   let total = await heap(page._client());
   for (const worker of page.workers())
-    total += (await heap(worker.client)) + (await worker.evaluate(() => tool?.HEAPU8.byteLength ?? 0));
+    total += (await heap(worker.client)) + (await worker.evaluate(async () => (await import(self.location.href)).tool?.HEAPU8.byteLength ?? 0));
   return total;
+}
+
+// The processes of the browser: its own and all it started, by their
+// /proc entries.
+function browserProcesses(browser) {
+  const parents = new Map();
+  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      // The parent's pid follows the command's name, in parentheses.
+      parents.set(pid, readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /s, '').split(' ')[1]);
+    } catch {
+      // Ended meanwhile.
+    }
+  }
+  const tree = new Set([String(browser.process().pid)]);
+  for (let grown = true; grown; ) {
+    grown = false;
+    for (const [pid, parent] of parents)
+      if (tree.has(parent) && !tree.has(pid)) {
+        tree.add(pid);
+        grown = true;
+      }
+  }
+  return [...tree];
+}
+
+// The memory that the browser's processes hold (resident, in bytes), and
+// the most that each has held since the last call: {now, peak}, summed over
+// them. Each call starts their peaks anew. What the browser holds outside
+// any script's heap, such as the Blobs it keeps, is counted too.
+export function browserMemory(browser) {
+  let now = 0;
+  let peak = 0;
+  for (const pid of browserProcesses(browser)) {
+    try {
+      const status = readFileSync(`/proc/${pid}/status`, 'utf8');
+      const kib = (field) => Number(new RegExp(`^${field}:\\s+(\\d+) kB`, 'm').exec(status)?.[1] ?? 0) * 1024;
+      now += kib('VmRSS');
+      peak += kib('VmHWM');
+      writeFileSync(`/proc/${pid}/clear_refs`, '5');
+    } catch {
+      // Ended meanwhile.
+    }
+  }
+  return { now, peak };
 }

@@ -3,7 +3,9 @@
 // edited here, packed by the page from the files chosen and from the zip
 // the page saves, byte for byte; a color in neither palette shown on its
 // picture; nearest colors; a missing picture; zips that the page refuses,
-// and names in a zip that it does not take.
+// and names in a zip that it does not take; zips written as a stream,
+// zips of too many pictures or of pictures too large for the tool, and
+// pictures and zips dropped on the frames.
 
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -11,7 +13,24 @@ import { copyFileSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSy
 import { join } from 'node:path';
 import zlib from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
-import { SAMPLE, SOURCE_DIR, TEST_TIMEOUT, downloaded, pageWithDownloads, runCli, sampleFolder, session, useSession, waitForOutcome, withoutPosition, zipOf } from './page_session.mjs';
+import { browserMemory } from './browser.mjs';
+import {
+  MEMORY_BOUND,
+  SAMPLE,
+  SOURCE_DIR,
+  TEST_TIMEOUT,
+  downloaded,
+  dropFiles,
+  example,
+  pageWithDownloads,
+  runCli,
+  sampleFolder,
+  session,
+  useSession,
+  waitForOutcome,
+  withoutPosition,
+  zipOf,
+} from './page_session.mjs';
 
 const { BMP2SPR } = process.env;
 
@@ -146,6 +165,65 @@ with zipfile.ZipFile(os.path.join(folder, 'walker.zip'), 'w') as archive:
     await page.close();
   });
 
+  // Written to a pipe, the zip tool cannot go back to a local header: it
+  // leaves the CRC and the sizes there 0 and writes them in a descriptor
+  // after the data.
+  describe('from a zip written as a stream', () => {
+    let zip;
+
+    before(() => {
+      const folder = pictureFolder('streamed', edited);
+      const made = spawnSync('sh', ['-c', 'zip -q - walker_*.bmp | cat'], { cwd: folder, maxBuffer: 1 << 24 });
+      assert.equal(made.status, 0, made.stderr.toString());
+      zip = made.stdout;
+      // Bit 3 of the first entry's flags: its sizes come after its data.
+      assert.equal(zip.readUInt16LE(6) & 8, 8);
+      assert.equal(zip.readUInt32LE(18), 0);
+    });
+
+    const descriptor = (bytes) => bytes.indexOf(Buffer.from([0x50, 0x4b, 0x07, 0x08]));
+    const cases = [
+      ['packs it byte for byte as bmp2spr packs its pictures', () => {}, null],
+      ['refuses one whose descriptor says another CRC', (bytes) => {
+        bytes.writeUInt32LE((bytes.readUInt32LE(descriptor(bytes) + 4) ^ 1) >>> 0, descriptor(bytes) + 4);
+      }, /was not read: the descriptor after walker_0\.bmp is not there, or does not say what the central directory says\./],
+      ['refuses one whose local header says another size than 0 or its own', (bytes) => bytes.writeUInt32LE(1, 18),
+        /was not read: the local header of walker_0\.bmp does not say what the central directory says\./],
+    ];
+    for (const [what, spoil, refused] of cases)
+      test(what, { timeout: TEST_TIMEOUT }, async () => {
+        const bytes = Buffer.from(zip);
+        spoil(bytes);
+        const folder = pictureFolder(`streamed-${what.replaceAll(' ', '-')}`, { 'walker.zip': bytes });
+        const { page, downloads } = await pageWithDownloads(`streamed-${what.replaceAll(' ', '-')}`);
+        assert.equal(await packInPage(page, [join(folder, 'walker.zip')], folder), refused ? 'failed' : 'packed');
+        if (refused) assert.match(await page.$eval('#pack-status', (status) => status.textContent), refused);
+        else assert.deepEqual(await downloaded(downloads, 'walker.spr'), expected.sprite);
+        await page.close();
+      });
+  });
+
+  // The page's viewer takes a sprite file and its palettes: pictures or
+  // their zip opened there would be read as a sprite file of noise.
+  const palettes = () => SAMPLE.slice(1).map((name) => ({ name, bytes: example(name) }));
+  const dropped = [
+    ['pictures', () => Object.entries(edited).map(([name, bytes]) => ({ name, bytes })), '6 files, walker_0.bmp …'],
+    ['a zip of pictures', () => [{ name: 'walker.zip', bytes: zipOf(edited) }], 'walker.zip'],
+  ];
+  for (const [what, files, chosen] of dropped)
+    test(`packs ${what} dropped on the frames, with the palettes beside them`, { timeout: TEST_TIMEOUT }, async () => {
+      const { page, downloads } = await pageWithDownloads(`dropped-${what.replaceAll(' ', '-')}`);
+      await dropFiles(page, [...files(), ...palettes()]);
+      assert.deepEqual(await page.$$eval('#pack .pack-chosen', (spans) => spans.map((span) => span.textContent)), [chosen, 'low.pal', 'high.pal']);
+      assert.deepEqual(await page.$$eval('#files .chosen', (spans) => spans.map((span) => span.textContent)), ['', '', '']);
+      assert.match(await page.$eval('#placed', (list) => list.textContent), /: for packing, below, as a (picture|zip of pictures)\./);
+      assert.equal(await page.evaluate(() => document.body.dataset.state), 'ready');
+      await page.click('#pack-start');
+      await page.waitForSelector('body[data-pack="packed"]', { timeout: 60_000 });
+      assert.deepEqual(await downloaded(downloads, 'walker.spr'), expected.sprite);
+      await page.close();
+    });
+
   describe('from the zip that the page saves', () => {
     let zip; // the page's zip of the pictures of the edited sprite file
     let fromZip; // bmp2spr's run on its entries
@@ -184,6 +262,16 @@ with zipfile.ZipFile(os.path.join(folder, 'walker.zip'), 'w') as archive:
       assert.equal(await packInPage(page, [savedZip()], join(session.work, 'zip')), 'packed');
       assert.deepEqual(await downloaded(downloads, 'walker.spr'), fromZip.sprite);
       assert.equal(await page.$eval('#pack-taken', (list) => list.textContent), 'walker.zip: 6 pictures');
+      rmSync(join(downloads, 'walker.spr'));
+    });
+
+    test('names the sprite file after the pictures in the zip, not after the zip, as the browser names a second download', { timeout: TEST_TIMEOUT }, async () => {
+      const folder = join(session.work, 'second-download');
+      mkdirSync(folder);
+      writeFileSync(join(folder, 'walker (1).zip'), zip);
+      assert.equal(await packInPage(page, [join(folder, 'walker (1).zip')], join(session.work, 'zip')), 'packed');
+      assert.equal(await page.$eval('#pack-name', (input) => input.value), 'walker.spr');
+      assert.deepEqual(await downloaded(downloads, 'walker.spr'), fromZip.sprite);
       rmSync(join(downloads, 'walker.spr'));
     });
 
@@ -254,6 +342,78 @@ with zipfile.ZipFile(os.path.join(folder, 'walker.zip'), 'w') as archive:
         'walker.zip: 6 pictures; not used, as not pictures at the top of the zip: walker_01.bmp, walker_00.bmp',
       );
       rmSync(join(downloads, 'walker.spr'));
+    });
+
+    test('lists a count and the first few of the names it does not take', { timeout: TEST_TIMEOUT }, async () => {
+      const notes = Object.fromEntries(Array.from({ length: 1025 }, (_, k) => [`notes_${k}.txt`, Buffer.from(`${k}`)]));
+      const folder = pictureFolder('many-left', { 'walker.zip': zipOf({ ...edited, ...notes }) });
+      assert.equal(await packInPage(page, [join(folder, 'walker.zip')], folder), 'packed');
+      const names = Array.from({ length: 10 }, (_, k) => `notes_${k}.txt`).join(', ');
+      assert.equal(
+        await page.$eval('#pack-taken', (list) => list.textContent),
+        `walker.zip: 6 pictures; not used, as not pictures at the top of the zip: ${names}, and 1,015 more`,
+      );
+      assert.deepEqual(await downloaded(downloads, 'walker.spr'), expected.sprite);
+      rmSync(join(downloads, 'walker.spr'));
+    });
+
+    // 1 GiB of zeros, deflated into a MB: a MiB of them deflated and flushed
+    // to a whole byte, which refers back to nothing before it, 1,024 times,
+    // and an empty last block.
+    const MIB = 2 ** 20;
+    const GIB = 2 ** 30;
+    const zeros = (() => {
+      const part = zlib.deflateRawSync(Buffer.alloc(MIB), { level: 9, finishFlush: zlib.constants.Z_SYNC_FLUSH });
+      const mib = Buffer.alloc(MIB);
+      let crc = 0;
+      for (let k = 0; k < GIB / MIB; k++) crc = zlib.crc32(mib, crc);
+      return { deflated: Buffer.concat([...Array(GIB / MIB).fill(part), zlib.deflateRawSync(Buffer.alloc(0))]), crc };
+    })();
+    // The tool reads no more of a picture than a MiB and a byte, so its
+    // report of a larger one is the same whatever its size.
+    const tooLarge = () => {
+      const folder = pictureFolder('cli-too-large', { ...edited, 'walker_0.bmp': Buffer.alloc(MIB + 1) });
+      return cliPack(folder).report;
+    };
+    const bombs = [
+      ['said to be 1 GiB, as bmp2spr refuses a picture larger than 1 MiB, without inflating it', GIB, tooLarge],
+      ['said to be 1 KiB, as a zip whose entry holds more than it says', 1024, null],
+    ];
+    for (const [what, size, report] of bombs)
+      test(`refuses a picture of 1 GiB of zeros ${what}, within the memory bound`, { timeout: TEST_TIMEOUT }, async () => {
+        const zip = zipOf({ ...edited, 'walker_0.bmp': { ...zeros, size } });
+        const folder = pictureFolder(`bomb-${size}`, { 'walker.zip': zip });
+        const before = browserMemory(session.browser.browser);
+        assert.equal(await packInPage(page, [join(folder, 'walker.zip')], folder), 'failed');
+        const grown = browserMemory(session.browser.browser).peak - before.now;
+        if (report) {
+          assert.equal(withoutPosition(await page.$eval('#pack-failure-report', (pre) => pre.textContent)), withoutPosition(report()));
+          assert.equal(await page.$eval('#pack-failure-words', (words) => words.textContent), 'The tool could not read the picture walker_0.bmp.');
+        } else {
+          assert.match(await page.$eval('#pack-status', (status) => status.textContent), /was not read: walker_0\.bmp holds more than its 1024 bytes\./);
+        }
+        assert.ok(grown < MEMORY_BOUND, `the browser grew by ${grown} bytes`);
+      });
+
+    test('refuses 70,000 pictures from their names before it reads any, as bmp2spr refuses them', { timeout: TEST_TIMEOUT }, async () => {
+      const folder = pictureFolder('too-many', {});
+      // Python's zipfile, for the 64-bit end of the central directory that
+      // 70,000 entries take; the first picture spoilt, which reading it
+      // would find.
+      const made = spawnSync('python3', ['-c', `
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w') as archive:
+    for k in range(70000):
+        archive.writestr('walker_%d.bmp' % k, b'BM' if k else b'BM' * 100)
+`, join(folder, 'walker.zip')]);
+      assert.equal(made.status, 0, made.stderr.toString());
+      const zip = readFileSync(join(folder, 'walker.zip'));
+      zip[30 + 'walker_0.bmp'.length + 50] ^= 1;
+      writeFileSync(join(folder, 'walker.zip'), zip);
+      const refused = cliPack(pictureFolder('cli-too-many', { 'walker_0.bmp': edited['walker_0.bmp'], 'walker_65535.bmp': edited['walker_1.bmp'] }));
+      assert.match(refused.report, /Too many pictures: walker_65535\.bmp is past the last frame a sprite file holds, 65534/);
+      assert.equal(await packInPage(page, [join(folder, 'walker.zip')], folder), 'failed');
+      assert.equal(withoutPosition(await page.$eval('#pack-failure-report', (pre) => pre.textContent)), withoutPosition(refused.report));
     });
 
     // The first entry said to hold 16 bytes more than its picture, its CRC

@@ -159,21 +159,26 @@ export function zipEntries(zip) {
   return entries;
 }
 
-// A small zip of `files` ({name: bytes}), each stored, written here apart
-// from the page's writer: local headers and data, the central directory,
-// its end. What a local header and its central entry share, from the
-// version needed to the extra field's length, is one run of 26 bytes.
+// A small zip of `files` ({name: bytes}), each stored, or deflated where
+// given as {deflated, size, crc} (its data, and the size and CRC that the
+// zip says it has), written here apart from the page's writer: local
+// headers and data, the central directory, its end. What a local header
+// and its central entry share, from the version needed to the extra
+// field's length, is one run of 26 bytes.
 export function zipOf(files) {
   const parts = [];
   const central = [];
   let at = 0;
-  for (const [name, bytes] of Object.entries(files)) {
+  for (const [name, file] of Object.entries(files)) {
+    const { deflated, size, crc } = Buffer.isBuffer(file) ? { size: file.length, crc: zlib.crc32(file) } : file;
+    const bytes = deflated ?? file;
     const fileName = Buffer.from(name);
     const shared = Buffer.alloc(26);
-    shared.writeUInt16LE(10, 0); // version needed to extract
-    shared.writeUInt32LE(zlib.crc32(bytes), 10);
-    shared.writeUInt32LE(bytes.length, 14); // stored: the sizes are one
-    shared.writeUInt32LE(bytes.length, 18);
+    shared.writeUInt16LE(deflated ? 20 : 10, 0); // version needed to extract
+    shared.writeUInt16LE(deflated ? 8 : 0, 4); // method
+    shared.writeUInt32LE(crc, 10);
+    shared.writeUInt32LE(bytes.length, 14);
+    shared.writeUInt32LE(size, 18);
     shared.writeUInt16LE(fileName.length, 22);
     const local = Buffer.alloc(4);
     local.writeUInt32LE(0x04034b50);
@@ -298,19 +303,24 @@ export function cellShows(page, frame, bmp) {
   );
 }
 
-// Whether the tool's module is loaded in the worker alone, so that its runs
-// never hold up the page. How long the main thread is busy at a time is the
+// Whether the tool's module runs in the worker alone, so that its runs
+// never hold up the page: the page itself never fetched spr2bmp.wasm, as a
+// module started there would. (Chromium counts the scripts that a module
+// worker imports among the page's fetches, but not what the worker fetches
+// as it runs.) How long the main thread is busy at a time is the
 // benchmark's to measure (open_benchmark.mjs), not a test's.
-export const toolOffTheMainThread = (page) => page.evaluate(() => typeof Spr2bmp === 'undefined');
+export const toolOffTheMainThread = (page) =>
+  page.evaluate(() => !performance.getEntriesByType('resource').some((entry) => new URL(entry.name).pathname.endsWith('/spr2bmp.wasm')));
 
 // Whether the unpack worker stops what it was cancelled in, at its next
 // picture: true once it holds no cancel that it has not yet taken, within
 // five seconds. True in Firefox, whose driver reaches no worker.
 export async function unpackWorkerStops(page) {
   if (process.env.BROWSER === 'firefox') return true;
-  const worker = page.workers().find((worker) => worker.url().endsWith('/unpack_worker.js'));
+  const worker = page.workers().find((worker) => worker.url().endsWith('/workers/unpack_worker.js'));
+  // The worker's own module, as it is loaded there, exports its cancels.
   for (let tries = 0; tries < 100; tries++) {
-    if (!(await worker.evaluate(() => cancelled.size > 0))) return true;
+    if (!(await worker.evaluate(async () => (await import(self.location.href)).cancelled.size > 0))) return true;
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
   return false;

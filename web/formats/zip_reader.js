@@ -1,14 +1,19 @@
 // Reads the pictures out of a zip archive such as the page saves
 // (zip.js): entries stored or deflated, with the 64-bit extension where
-// zip.js writes it. Strict: what the layout does not say plainly, an entry
-// encrypted, compressed otherwise, split over disks, written as a stream
-// or overlapping another, a CRC or a size that does not match, refuses the
-// whole archive with a message; nothing is guessed. An entry is taken only
-// if it is named like a picture, NAME_N.bmp, at the top of the archive.
-// A classic script, as the worker loads it, after file_parts.js (crc32) and
-// zip_layout.js.
+// zip.js writes it, or written as a stream, their sizes in a descriptor
+// after their data and in the central directory. Strict: what the layout
+// does not say plainly, an entry encrypted, compressed otherwise, split
+// over disks or overlapping another, a CRC or a size that does not match,
+// refuses the whole archive with a message; nothing is guessed. An entry
+// is taken only if it is named like a picture, NAME_N.bmp, at the top of
+// the archive. Read in two steps: the central directory's entries first,
+// whose names alone may be enough for the tool to refuse them, then their
+// data, no more of each than the tool reads of a picture.
 
-class ZipRefused extends Error {}
+import { crc32 } from './file_parts.js';
+import { getUint64, MAX16, MAX32, ZIP_CENTRAL, ZIP_END, ZIP_END64, ZIP_EXTENSION64, ZIP_LOCAL, ZIP_LOCATOR64 } from './zip_layout.js';
+
+export class ZipRefused extends Error {}
 
 const PICTURE_NAME = /^[^/\\]*_(0|[1-9][0-9]*)\.bmp$/i;
 // More than the names of 65,535 pictures take: a larger central directory
@@ -16,6 +21,18 @@ const PICTURE_NAME = /^[^/\\]*_(0|[1-9][0-9]*)\.bmp$/i;
 const MOST_CENTRAL = 16 << 20;
 // Entries are checked and inflated a part at a time.
 const PART = 1 << 20;
+// The tool reads no more of a picture than this and one byte, by which it
+// knows a picture too large (MaxPictureFile, src/bmp/decode.h): an entry is
+// never inflated past that, so that one of 4 GiB costs what 1 MiB does.
+const PICTURE_LIMIT = 1 << 20;
+// Bit 3 of an entry's flags: written as a stream, its CRC and sizes in a
+// descriptor after its data, and perhaps 0 in its local header.
+const STREAMED = 0x0008;
+const DESCRIPTOR_SIGNATURE = 0x08074b50;
+// Deflated data goes to the inflater this much at a time: what comes out
+// of one part is made at once, up to about a thousand times its size for
+// data that is all zeros.
+const INFLATED_FROM = 16 << 10;
 
 async function bytesAt(file, from, to) {
   try {
@@ -139,63 +156,104 @@ async function dataStart(file, entry, end) {
   const view = viewOf(header);
   if (ZIP_LOCAL.size + nameLength + extraLength > header.length) throw new ZipRefused(`the local header of ${entry.name} runs past the central directory`);
   const [size, packed] = widened(view, ZIP_LOCAL.size + nameLength, extraLength, [view.getUint32(22, true), view.getUint32(18, true)], entry.name);
+  // Written as a stream, a local header may leave each value 0, to come in
+  // the descriptor.
+  const says = (value, central) => value === central || (entry.flags & STREAMED && value === 0);
   const same =
     view.getUint16(6, true) === entry.flags &&
     view.getUint16(8, true) === entry.method &&
-    view.getUint32(14, true) === entry.crc &&
-    size === entry.size &&
-    packed === entry.packed &&
+    says(view.getUint32(14, true), entry.crc) &&
+    says(size, entry.size) &&
+    says(packed, entry.packed) &&
     nameOf(header.subarray(ZIP_LOCAL.size, ZIP_LOCAL.size + nameLength), entry.flags, 0) === entry.name;
   if (!same) throw new ZipRefused(`the local header of ${entry.name} does not say what the central directory says`);
   return entry.local + ZIP_LOCAL.size + nameLength + extraLength;
+}
+
+// The descriptor that follows the data of an entry written as a stream,
+// at `at`, before `next`: with or without its signature, its sizes of 4 or
+// 8 bytes, it must say what the central directory says.
+async function descriptorFits(file, entry, at, next) {
+  const bytes = await bytesAt(file, at, Math.min(next, at + 24));
+  const view = viewOf(bytes);
+  for (const signed of [4, 0])
+    for (const wide of [8, 4]) {
+      if (signed + 4 + 2 * wide > bytes.length || (signed && view.getUint32(0, true) !== DESCRIPTOR_SIGNATURE)) continue;
+      const value = (k) => (wide === 8 ? getUint64(view, signed + 4 + 8 * k) : view.getUint32(signed + 4 + 4 * k, true));
+      if (view.getUint32(signed, true) === entry.crc && value(0) === entry.packed && value(1) === entry.size) return;
+    }
+  throw new ZipRefused(`the descriptor after ${entry.name} is not there, or does not say what the central directory says`);
 }
 
 // The entry's bytes as a Blob, each part checked as it comes: its CRC and
 // its size against the central directory's. A stored entry is a slice of
 // the archive, read where the browser holds it; an inflated one is kept in
 // Blobs of the parts that come out of the browser's inflater, a megabyte
-// at a time, so that the script holds no more than that of it.
+// at a time, so that the script holds no more than that of it. An entry
+// said to be larger than the tool reads gives its first PICTURE_LIMIT + 1
+// bytes alone, unchecked, which the tool refuses as any picture that large.
 async function entryBlob(file, entry, from) {
   const data = file.slice(from, from + entry.packed);
+  const cut = entry.size > PICTURE_LIMIT;
+  const wanted = cut ? PICTURE_LIMIT + 1 : entry.size;
+  if (entry.method === 0 && cut) return data.slice(0, wanted);
   let crc = 0;
   let size = 0;
   const blobs = [];
   let parts = [];
   let held = 0;
+  // The part, or as much of it as is wanted; more than the entry's size is
+  // a lie of the archive's.
   const take = (part) => {
-    size += part.length;
-    if (size > entry.size) throw new ZipRefused(`${entry.name} holds more than its ${entry.size} bytes`);
-    crc = crc32(part, crc);
+    if (size + part.length > wanted && !cut) throw new ZipRefused(`${entry.name} holds more than its ${entry.size} bytes`);
+    const kept = part.subarray(0, wanted - size);
+    size += kept.length;
+    if (!cut) crc = crc32(kept, crc);
+    return kept;
   };
   if (entry.method === 0) {
     for (let at = 0; at < entry.packed; at += PART) take(await bytesAt(data, at, Math.min(entry.packed, at + PART)));
   } else {
-    const reader = data.stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+    let at = 0;
+    const packedParts = new ReadableStream(
+      {
+        async pull(controller) {
+          if (at >= data.size) return controller.close();
+          controller.enqueue(await bytesAt(data, at, Math.min(data.size, at + INFLATED_FROM)));
+          at += INFLATED_FROM;
+        },
+      },
+      { highWaterMark: 0 },
+    );
+    const reader = packedParts.pipeThrough(new DecompressionStream('deflate-raw')).getReader();
     try {
       for (let read = await reader.read(); !read.done; read = await reader.read()) {
-        take(read.value);
-        parts.push(read.value);
-        held += read.value.length;
+        const kept = take(read.value);
+        parts.push(kept);
+        held += kept.length;
         if (held >= PART) {
           blobs.push(new Blob(parts));
           parts = [];
           held = 0;
         }
+        if (size === wanted && cut) break;
       }
     } catch (error) {
-      reader.cancel().catch(() => {});
       if (error instanceof ZipRefused) throw error;
       throw new ZipRefused(`${entry.name} is not deflated data that ends where the entry ends`);
+    } finally {
+      reader.cancel().catch(() => {});
     }
   }
-  if (size !== entry.size) throw new ZipRefused(`${entry.name} holds ${size} bytes, not ${entry.size}`);
-  if (crc !== entry.crc) throw new ZipRefused(`the CRC of ${entry.name} does not match its bytes`);
+  if (size !== wanted) throw new ZipRefused(`${entry.name} holds ${size} bytes, not ${entry.size}`);
+  if (!cut && crc !== entry.crc) throw new ZipRefused(`the CRC of ${entry.name} does not match its bytes`);
   return entry.method === 0 ? data : new Blob([...blobs, ...parts]);
 }
 
-// The pictures of the archive `file`: {pictures: [{name, blob}], left: [the
-// names not taken]}. Raises ZipRefused, saying why.
-async function zipPictures(file) {
+// The entries of the archive `file` named like pictures, from its central
+// directory alone: {file, central, taken: [entry], left: [the names not
+// taken]}. Raises ZipRefused, saying why.
+export async function zipEntries(file) {
   const central = await centralDirectory(file);
   const entries = await entriesOf(file, central);
   const taken = entries.filter((entry) => PICTURE_NAME.test(entry.name));
@@ -204,20 +262,27 @@ async function zipPictures(file) {
     if (names.has(entry.name)) throw new ZipRefused(`it holds ${entry.name} twice`);
     names.add(entry.name);
     if (entry.flags & 0x0001) throw new ZipRefused(`${entry.name} is encrypted`);
-    if (entry.flags & 0x0008) throw new ZipRefused(`${entry.name} was written as a stream, its sizes after its data`);
     if (entry.method !== 0 && entry.method !== 8) throw new ZipRefused(`${entry.name} is compressed by method ${entry.method}, neither stored nor deflated`);
     if (entry.method === 0 && entry.packed !== entry.size) throw new ZipRefused(`${entry.name} is stored, but its two sizes differ`);
   }
+  return { file, central, taken, left: entries.filter((entry) => !PICTURE_NAME.test(entry.name)).map((entry) => entry.name) };
+}
+
+// The pictures of the entries that zipEntries() took: [{name, blob}].
+// Raises ZipRefused, saying why.
+export async function zipPictures({ file, central, taken }) {
   const starts = [];
   for (const entry of taken) starts.push(await dataStart(file, entry, central.at));
-  // In the archive's order, each entry's data must end before the next
-  // header and the central directory.
+  // In the archive's order, each entry's data, and its descriptor where it
+  // has one, must end before the next header and the central directory.
   const order = taken.map((_, k) => k).sort((a, b) => taken[a].local - taken[b].local);
   for (const [place, k] of order.entries()) {
     const next = place + 1 < order.length ? taken[order[place + 1]].local : central.at;
-    if (starts[k] + taken[k].packed > next) throw new ZipRefused(`${taken[k].name} overlaps what follows it`);
+    const end = starts[k] + taken[k].packed;
+    if (end > next) throw new ZipRefused(`${taken[k].name} overlaps what follows it`);
+    if (taken[k].flags & STREAMED) await descriptorFits(file, taken[k], end, next);
   }
   const pictures = [];
   for (const [k, entry] of taken.entries()) pictures.push({ name: entry.name, blob: await entryBlob(file, entry, starts[k]) });
-  return { pictures, left: entries.filter((entry) => !PICTURE_NAME.test(entry.name)).map((entry) => entry.name) };
+  return pictures;
 }

@@ -10,9 +10,11 @@ import { noticesOf } from './notices.js';
 import { offer } from './offer.js';
 import { drawOnion, frameBefore } from './onion.js';
 import { keepForOffline } from './offline.js';
+import { takePackFiles } from './pack.js';
 import { PaletteView } from './palette_view.js';
 import { placeFiles, ROLE_WORDS, RULE } from './roles.js';
 import { reportParts } from './reports.js';
+import { packedAs, routeFiles } from './routes.js';
 import { frameIndices, framePicture, openFiles, paintedColors, restartTool, startTool } from './unpack.js';
 
 const $ = (id) => document.getElementById(id);
@@ -51,9 +53,18 @@ function clear() {
   return seeThrough() ? opened.background : null;
 }
 
-// Files dropped or chosen together, placed by the stated rule; a single
-// file dropped on a slot goes in that slot. Says where each went and why.
-function takeFiles(files, slot = null) {
+// Files dropped or chosen together: pictures and zips of them go to the
+// packing below with the palettes beside them, the rest placed by the
+// stated rule; a single file dropped on a slot goes in that slot. Says
+// where each went and why.
+function takeFiles(dropped, slot = null) {
+  const { frames: files, pack } = routeFiles(dropped, slot);
+  if (pack.length) takePackFiles(pack);
+  const packed = pack.map((file) => listItem(`${file.name}: for packing, below, as ${packedAs(file)}.`));
+  if (!files.length) {
+    $('placed').replaceChildren(...packed);
+    return;
+  }
   const { placed, unused } =
     slot && files.length === 1
       ? { placed: [{ file: files[0], role: slot, why: 'it was dropped there' }], unused: [] }
@@ -62,6 +73,7 @@ function takeFiles(files, slot = null) {
   $('placed').replaceChildren(
     ...placed.map(({ file, role, why }) => listItem(`${file.name}: the ${ROLE_WORDS[role]}, by ${why}.`)),
     ...unused.map(({ file, why }) => listItem(`${file.name}: not used, ${why}.`)),
+    ...packed,
   );
   filesChanged();
 }

@@ -7,35 +7,55 @@
 import { offer } from './offer.js';
 import { placeFiles, ROLE_WORDS } from './roles.js';
 import { reportParts } from './reports.js';
+import { forPacking } from './routes.js';
 import { WorkerRequests } from './worker_requests.js';
 
 const $ = (id) => document.getElementById(id);
 
 const chosen = { pictures: [], low: null, high: null };
 // Started as the page loads, so that its module is ready by the first pack.
-const packer = new WorkerRequests('pack_worker.js');
+const packer = new WorkerRequests(new URL('../workers/pack_worker.js', import.meta.url));
 
 const PICTURE = /^(.*)_(0|[1-9][0-9]*)\.bmp$/i;
 
-// The sprite file that the pictures are of: NAME.spr for NAME_0.bmp, or for
-// the zip NAME.zip that the page saves of them.
+// The sprite file that the pictures are of: NAME.spr for NAME_0.bmp, or
+// for the zip of them, whatever the zip is named (the browser saves a
+// second one as "NAME (1).zip"), as the pictures in it are named. Until
+// the pack worker has read a zip's names, the zip's own name stands.
 function spriteNameOf(files) {
   const picture = files.map((file) => PICTURE.exec(file.name)).find(Boolean);
-  if (picture) return `${picture[1]}.spr`;
+  if (picture) return { name: `${picture[1]}.spr`, zip: null };
   const zip = files.find((file) => /\.zip$/i.test(file.name));
-  return zip ? zip.name.replace(/\.zip$/i, '.spr') : '';
+  return { name: zip ? zip.name.replace(/\.zip$/i, '.spr') : '', zip };
+}
+
+// The sprite file's name put in its field, once known; a pack waits for it.
+let naming = Promise.resolve();
+
+function nameSpriteFile(files) {
+  const { name, zip } = spriteNameOf(files);
+  $('pack-name').value = name;
+  if (!zip) return;
+  naming = packer.ask({ kind: 'firstPicture', zip }).then(
+    (answer) => {
+      const picture = PICTURE.exec(answer.name ?? '');
+      // Unless it was changed meanwhile.
+      if (picture && $('pack-name').value === name) $('pack-name').value = `${picture[1]}.spr`;
+    },
+    () => {},
+  );
 }
 
 const plural = (count, word) => `${count} ${word}${count === 1 ? '' : 's'}`;
 
 // Pictures and zips replace those chosen before; palettes take their slots
 // by the page's rule.
-function takeFiles(files) {
-  const pictures = files.filter((file) => /\.(bmp|zip)$/i.test(file.name));
+export function takePackFiles(files) {
+  const pictures = files.filter(forPacking);
   const palettes = files.filter((file) => !pictures.includes(file));
   if (pictures.length) {
     chosen.pictures = pictures;
-    $('pack-name').value = spriteNameOf(pictures);
+    nameSpriteFile(pictures);
   }
   const { placed, unused } = placeFiles(palettes, new Set(['sprite', ...['low', 'high'].filter((role) => chosen[role])]));
   for (const { file, role } of placed) if (role !== 'sprite') chosen[role] = file;
@@ -125,6 +145,7 @@ function say(words) {
 let packing = 0; // the number of the last pack asked for
 
 async function pack() {
+  await naming;
   const name = $('pack-name').value.trim();
   $('pack-failure').hidden = true;
   $('pack-stray').hidden = true;
@@ -179,7 +200,7 @@ async function pack() {
 $('pack-pictures').addEventListener('change', (event) => {
   const files = [...event.target.files];
   event.target.value = '';
-  takeFiles(files);
+  takePackFiles(files);
 });
 for (const role of ['low', 'high'])
   $(`pack-${role}`).addEventListener('change', (event) => {
@@ -198,5 +219,5 @@ $('pack-cancel').addEventListener('click', () => {
 // Files dropped on this section are for the pack, not for the frames
 // shown above (page.js leaves them).
 $('pack').addEventListener('drop', (event) => {
-  if (event.dataTransfer.files.length) takeFiles([...event.dataTransfer.files]);
+  if (event.dataTransfer.files.length) takePackFiles([...event.dataTransfer.files]);
 });

@@ -13,64 +13,92 @@
 // A worker of its own, beside spr2bmp's (unpack_worker.js): a pack runs while
 // the frames are shown, and Cancel ends it by ending this worker alone.
 //
-// Requests: {id, kind: 'ready'} and {id, kind: 'pack', pictures: [File],
-// low, high: File or null, name, nearest}; each gets one answer {id, ...},
-// or {id, error}.
+// Requests: {id, kind: 'ready'}, {id, kind: 'pack', pictures: [File],
+// low, high: File or null, name, nearest} and {id, kind: 'firstPicture',
+// zip: File}; each gets one answer {id, ...}, or {id, error}.
 
-importScripts('bmp2spr.js', 'file_parts.js', 'zip_layout.js', 'zip_reader.js', 'worker_files.js');
+import { zipEntries, zipPictures, ZipRefused } from '../formats/zip_reader.js';
+import Bmp2spr from './bmp2spr.js';
+import { failRefusedReads, removeFolder } from './worker_files.js';
 
 // The module's name in the report, as the executable's on the command line.
 const PROGRAM = 'bmp2spr.wasm';
 
-let tool = null;
+// The module; the tests read its memory (browser.mjs).
+export let tool = null;
 const output = { stdout: [], stderr: [] };
 let runs = 0;
 
-const ready = globalThis
-  .Bmp2spr({
-    thisProgram: PROGRAM,
-    // Both outputs byte by byte: the report is raw bytes ended by CR LF, the
-    // line of --nearest goes to standard error.
-    preRun: [
-      (module) =>
-        module.FS.init(
-          null,
-          (byte) => byte !== null && output.stdout.push(byte),
-          (byte) => byte !== null && output.stderr.push(byte),
-        ),
-    ],
-  })
-  .then((module) => {
-    tool = module;
-    failRefusedReads(module);
-  });
+const ready = Bmp2spr({
+  thisProgram: PROGRAM,
+  // Both outputs byte by byte: the report is raw bytes ended by CR LF, the
+  // line of --nearest goes to standard error.
+  preRun: [
+    (module) =>
+      module.FS.init(
+        null,
+        (byte) => byte !== null && output.stdout.push(byte),
+        (byte) => byte !== null && output.stderr.push(byte),
+      ),
+  ],
+}).then((module) => {
+  tool = module;
+  failRefusedReads(module);
+});
 
 const text = (bytes) => new TextDecoder().decode(Uint8Array.from(bytes));
 
-// The pictures of the files given: each .bmp file as it is, each .zip's
-// pictures; a later picture of a name takes the place of an earlier one.
-// Returns {pictures: Map name -> Blob, taken: [words], refused} where
-// `refused` names a zip that could not be read, and why.
+// The names of the entries not taken from a zip, as the page lists them:
+// all of a few, the first of many and how many more.
+const FEW_LEFT = 10;
+function leftWords(left) {
+  const more = left.length - FEW_LEFT;
+  return left.slice(0, FEW_LEFT).join(', ') + (more > 0 ? `, and ${more.toLocaleString('en')} more` : '');
+}
+
+// The pictures of the files given, by name: each .bmp file as it is, each
+// .zip's entries named like pictures as the zip they are in, to be read
+// from it (zipPictures); a later picture of a name takes the place of an
+// earlier one. Returns {pictures: Map name -> Blob or zip, taken: [words],
+// refused} where `refused` names a zip that could not be read, and why.
 async function picturesOf(files) {
   const pictures = new Map();
   const taken = [];
   for (const file of files) {
     if (/\.zip$/i.test(file.name)) {
-      let read;
+      let zip;
       try {
-        read = await zipPictures(file);
+        zip = await zipEntries(file);
       } catch (error) {
         if (!(error instanceof ZipRefused)) throw error;
-        return { refused: `The zip ${file.name} was not read: ${error.message}.` };
+        return { refused: zipRefusal(file, error) };
       }
-      for (const { name, blob } of read.pictures) pictures.set(name, blob);
-      taken.push(`${file.name}: ${read.pictures.length} picture${read.pictures.length === 1 ? '' : 's'}` +
-        (read.left.length ? `; not used, as not pictures at the top of the zip: ${read.left.join(', ')}` : ''));
+      for (const entry of zip.taken) pictures.set(entry.name, zip);
+      taken.push(`${file.name}: ${zip.taken.length} picture${zip.taken.length === 1 ? '' : 's'}` +
+        (zip.left.length ? `; not used, as not pictures at the top of the zip: ${leftWords(zip.left)}` : ''));
     } else {
       pictures.set(file.name, file);
     }
   }
   return { pictures, taken };
+}
+
+const zipRefusal = (file, error) => `The zip ${file.name} was not read: ${error.message}.`;
+
+// The pictures of the zips in `pictures` read out of them, each zip's
+// entries that no later file took the place of; a refusal's words, or null.
+async function readZips(pictures) {
+  const zips = new Set([...pictures.values()].filter((source) => !(source instanceof Blob)));
+  for (const zip of zips) {
+    try {
+      const read = await zipPictures({ ...zip, taken: zip.taken.filter((entry) => pictures.get(entry.name) === zip) });
+      for (const { name, blob } of read) pictures.set(name, blob);
+    } catch (error) {
+      if (!(error instanceof ZipRefused)) throw error;
+      return zipRefusal(zip.file, error);
+    }
+  }
+  return null;
 }
 
 // Whether two palettes of one name are one file, as two names of one
@@ -106,7 +134,27 @@ async function pack({ pictures: files, low, high, name, nearest }) {
   // of its own, as the page's opening does.
   const paletteNames = { low: low?.name ?? '', high: high?.name ?? '' };
   if (low && high && low.name === high.name && !(await sameFile(low, high))) paletteNames.high = `high/${high.name}`;
+  const given = { low, high, paletteNames, name, nearest, taken };
 
+  if ([...pictures.values()].some((source) => !(source instanceof Blob))) {
+    // The tool counts the pictures by their names, and refuses too many or
+    // one missing, before it reads any: so it is given empty pictures first,
+    // and a zip's are read out of it only once it has got past their names.
+    const counted = run(new Map([...pictures.keys()].map((picture) => [picture, EMPTY])), given);
+    if (COUNTED.test(counted.report)) return { ...counted, pictures: null };
+    const unread = await readZips(pictures);
+    if (unread) return { refused: unread };
+  }
+  return run(pictures, given);
+}
+
+const EMPTY = new Blob([]);
+// The failures that the tool tells from the pictures' names alone.
+const COUNTED = /^Exception (ETooManyPictures|EMissingPicture) /;
+
+// The tool run in a fresh folder on `pictures` (Map name -> Blob) and the
+// palettes: its answer as pack() gives it.
+function run(pictures, { low, high, paletteNames, name, nearest, taken }) {
   const FS = tool.FS;
   const folder = `/pack${++runs}`;
   const given = `/given${runs}`;
@@ -136,7 +184,20 @@ async function pack({ pictures: files, low, high, name, nearest }) {
   }
 }
 
-const KINDS = { ready: () => ({}), pack };
+// The name of the picture that names the sprite file of a zip's pictures:
+// NAME_0.bmp, or else its first picture; null for a zip with none, or one
+// that cannot be read.
+async function firstPicture({ zip }) {
+  try {
+    const { taken } = await zipEntries(zip);
+    return { name: (taken.find((entry) => /_0\.bmp$/i.test(entry.name)) ?? taken[0])?.name ?? null };
+  } catch (error) {
+    if (!(error instanceof ZipRefused)) throw error;
+    return { name: null };
+  }
+}
+
+const KINDS = { ready: () => ({}), pack, firstPicture };
 
 onmessage = async ({ data }) => {
   try {
