@@ -239,9 +239,9 @@ TEST(DecodePng, RefusesWhatTheFileDoesNotHold) {
        "its IDAT data has an Adler-32 of " + HexAt(badAdler, badAdler.size() - 4) + ", its rows give " +
            HexAt(stream, stream.size() - 4)},
       {"deflate data cut short", with({PngChunk("IDAT", Cut(stream, stream.size() - 6))}),
-       "its IDAT data is not whole deflate data (it breaks off at byte 0 of the rows)"},
+       "its IDAT data is not whole deflate data"},
       {"deflate data broken", with({PngChunk("IDAT", {0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0})}),
-       "its IDAT data is not whole deflate data (it breaks off at byte 0 of the rows)"},
+       "its IDAT data is not whole deflate data"},
       {"a zlib header of another method", with({PngChunk("IDAT", Edited(stream, 0, {0x77}))}),
        "IDAT data that does not start as a zlib stream of deflate data"},
       {"a zlib header with a dictionary", with({PngChunk("IDAT", Edited(stream, 0, {0x78, 0xBB}))}),

@@ -283,8 +283,7 @@ void Inflate(const Contents& contents, std::span<std::uint8_t> rows, std::vector
     case InflateEnd::Trailing:
       Refuse(name, "its IDAT data holds bytes between its deflate data and its Adler-32");
     case InflateEnd::Broken:
-      Refuse(name, "its IDAT data is not whole deflate data (it breaks off at byte " + std::to_string(inflated.Size) +
-                       " of the rows)");
+      Refuse(name, "its IDAT data is not whole deflate data");
   }
   const std::uint32_t stored = U32(stream.data() + stream.size() - 4), adler = Adler32(rows);
   if (stored != adler)

@@ -20,7 +20,7 @@ enum class InflateEnd {
 
 struct Inflated {
   InflateEnd End = InflateEnd::Broken;
-  std::size_t Size = 0;  // the bytes written into `out`
+  std::size_t Size = 0;  // the bytes written into `out`, where the data is not broken
 };
 
 // Inflates the raw deflate data `data` (RFC 1951) into `out`, writing at

@@ -1,5 +1,5 @@
 // The page's section that packs pictures back into a sprite file: takes
-// the pictures (NAME_0.bmp ... or the page's zip) and the two palettes,
+// the pictures (NAME_0.bmp or .png ... or the page's zip) and the two palettes,
 // has bmp2spr run on them in its worker (pack_worker.js), and offers the
 // sprite file it writes, or shows its report; a color in neither palette
 // is shown on its picture.
@@ -15,9 +15,9 @@ const chosen = { pictures: [], low: null, high: null };
 // Started as the page loads, so that its module is ready by the first pack.
 const packer = new WorkerRequests(new URL('../workers/pack_worker.js', import.meta.url));
 
-const PICTURE = /^(.*)_(0|[1-9][0-9]*)\.bmp$/i;
+const PICTURE = /^(.*)_(0|[1-9][0-9]*)\.(bmp|png)$/i;
 
-// The sprite file that the pictures are of: NAME.spr for NAME_0.bmp, or for
+// The sprite file that the pictures are of: NAME.spr for NAME_0.bmp or .png, or for
 // the zip NAME.zip that the page saves of them.
 function spriteNameOf(files) {
   const picture = files.map((file) => PICTURE.exec(file.name)).find(Boolean);
@@ -31,7 +31,7 @@ const plural = (count, word) => `${count} ${word}${count === 1 ? '' : 's'}`;
 // Pictures and zips replace those chosen before; palettes take their slots
 // by the page's rule.
 function takeFiles(files) {
-  const pictures = files.filter((file) => /\.(bmp|zip)$/i.test(file.name));
+  const pictures = files.filter((file) => /\.(bmp|png|zip)$/i.test(file.name));
   const palettes = files.filter((file) => !pictures.includes(file));
   if (pictures.length) {
     chosen.pictures = pictures;
@@ -68,7 +68,7 @@ function sentenceOf(report, paletteNames) {
     return 'The tool could not read one of the pictures or palettes. If a file was changed since it was chosen, choose it again.';
   if (kind === 'EOutOfMemory') return 'The tool ran out of memory.';
   if (kind === 'EMissingPicture')
-    return `The picture ${named(/^Missing picture (.*?)\.?$/)} is missing: every picture from _0.bmp up to the last must be given.`;
+    return `The picture ${named(/^Missing picture (.*?)\.?$/)} is missing: every picture from _0 up to the last must be given.`;
   if (kind === 'ETooManyPictures')
     return `${named(/^Too many pictures: (\S+)/)} is numbered past the last frame that a sprite file holds, 65534.`;
   if (kind === 'EMixedPictures')
@@ -131,7 +131,7 @@ async function pack() {
   $('pack-failure').hidden = true;
   $('pack-stray').hidden = true;
   $('pack-taken').replaceChildren();
-  if (!chosen.pictures.length) return say('Choose the pictures first: NAME_0.bmp, NAME_1.bmp, … or the zip of them.');
+  if (!chosen.pictures.length) return say('Choose the pictures first: NAME_0.bmp, NAME_1.bmp, … (or .png) or the zip of them.');
   if (!name || /[/\\]/.test(name) || name === '.' || name === '..') return say('Give the sprite file a name, such as hero.spr.');
   const ticket = ++packing;
   document.body.dataset.pack = 'packing';

@@ -17,6 +17,7 @@
 // low, high: File or null, name, nearest}; each gets one answer {id, ...},
 // or {id, error}.
 
+import { inflateSync } from '../formats/fflate.js';
 import { zipPictures, ZipRefused } from '../formats/zip_reader.js';
 import Bmp2spr from './bmp2spr.js';
 import { failRefusedReads, removeFolder } from './worker_files.js';
@@ -31,6 +32,8 @@ let runs = 0;
 
 const ready = Bmp2spr({
   thisProgram: PROGRAM,
+  // What inflates a PNG picture's rows (src/png/inflate_fflate.cpp).
+  inflateSync,
   // Both outputs byte by byte: the report is raw bytes ended by CR LF, the
   // line of --nearest goes to standard error.
   preRun: [
@@ -48,7 +51,7 @@ const ready = Bmp2spr({
 
 const text = (bytes) => new TextDecoder().decode(Uint8Array.from(bytes));
 
-// The pictures of the files given: each .bmp file as it is, each .zip's
+// The pictures of the files given: each .bmp or .png file as it is, each .zip's
 // pictures; a later picture of a name takes the place of an earlier one.
 // Returns {pictures: Map name -> Blob, taken: [words], refused} where
 // `refused` names a zip that could not be read, and why.
