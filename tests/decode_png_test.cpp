@@ -107,6 +107,25 @@ TEST(DecodePng, PassesOverAncillaryChunks) {
   ExpectRead(file, image);
 }
 
+// The zlib stream may be split anywhere over its IDAT chunks, its header
+// and Adler-32 too: each byte in a chunk of its own, and in two chunks at
+// every place.
+TEST(DecodePng, ReadsAZlibStreamSplitAnywhere) {
+  const Image image = TwoColors();
+  const Bytes whole = PngFile(image, PngForm::Rgba8);
+  const Bytes stream(whole.begin() + 33 + 8, whole.end() - 12 - 4);
+  std::vector<Bytes> bytes{PngHeader(13, 5, 8, 6)};
+  for (const std::uint8_t byte : stream) bytes.push_back(PngChunk("IDAT", {byte}));
+  bytes.push_back(PngChunk("IEND", {}));
+  ExpectRead(PngOf(bytes), image);
+  for (std::size_t at = 1; at < stream.size(); ++at) {
+    SCOPED_TRACE(at);
+    ExpectRead(PngOf({PngHeader(13, 5, 8, 6), PngChunk("IDAT", Bytes(stream.begin(), stream.begin() + at)),
+                      PngChunk("IDAT", Bytes(stream.begin() + at, stream.end())), PngChunk("IEND", {})}),
+               image);
+  }
+}
+
 // A 16-bit sample is read where it is an 8-bit level times 257, as tools
 // widen 8-bit pictures; alpha of any value but 0 is seen.
 TEST(DecodePng, ReadsSixteenBitsExactlyOrRefuses) {
@@ -183,6 +202,7 @@ TEST(DecodePng, RefusesWhatTheFileDoesNotHold) {
   const Bytes stream = Zlib(rows);
   Bytes trailing = stream;
   trailing.insert(trailing.end() - 4, 0);
+  const Bytes longer = Zlib(Rows(4, 4, 3));
   Bytes badAdler = stream;
   badAdler.back() ^= 1;
   Bytes filter5 = rows;
@@ -235,6 +255,13 @@ TEST(DecodePng, RefusesWhatTheFileDoesNotHold) {
        "its IDAT data inflates to 38 of the 39 bytes its IHDR gives"},
       {"a byte between the deflate data and its Adler-32", with({PngChunk("IDAT", trailing)}),
        "its IDAT data holds bytes between its deflate data and its Adler-32"},
+      {"a byte after the deflate data in a chunk of its own",
+       with({PngChunk("IDAT", Cut(stream, stream.size() - 4)), PngChunk("IDAT", {0}),
+             PngChunk("IDAT", Bytes(stream.end() - 4, stream.end()))}),
+       "its IDAT data holds bytes between its deflate data and its Adler-32"},
+      {"IDAT inflating longer over two chunks",
+       with({PngChunk("IDAT", Cut(longer, 8)), PngChunk("IDAT", Bytes(longer.begin() + 8, longer.end()))}),
+       "its IDAT data inflates to more than the 39 bytes its IHDR gives"},
       {"a bad Adler-32", with({PngChunk("IDAT", badAdler)}),
        "its IDAT data has an Adler-32 of " + HexAt(badAdler, badAdler.size() - 4) + ", its rows give " +
            HexAt(stream, stream.size() - 4)},

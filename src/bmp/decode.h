@@ -30,7 +30,7 @@ struct DecodedPicture {
   std::ptrdiff_t Stride = 0;
   bool AsWritten = false;
   std::vector<std::uint8_t> Pixels;  // what the decoder made, kept for the next picture
-  std::vector<std::uint8_t> Deflated, Inflated;  // a PNG's IDAT data joined, and its rows, kept likewise
+  std::vector<std::uint8_t> Inflated;  // a PNG's rows, kept likewise
 };
 
 // Decodes the bytes of the picture file `name`, which the picture may point

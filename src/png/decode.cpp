@@ -36,27 +36,48 @@ std::string Hex(std::uint32_t value) {
   return text;
 }
 
+// Eight bytes a step, by a table for each of them: the CRC of a large
+// picture's IDAT took a fifth of its reading a byte a step.
 std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t size) {
-  static const auto table = [] {
-    std::array<std::uint32_t, 256> entries{};
+  static const auto tables = [] {
+    std::array<std::array<std::uint32_t, 256>, 8> entries{};
     for (std::uint32_t k = 0; k < 256; ++k) {
       std::uint32_t c = k;
       for (int bit = 0; bit < 8; ++bit) c = c & 1 ? 0xEDB88320 ^ c >> 1 : c >> 1;
-      entries[k] = c;
+      entries[0][k] = c;
     }
+    for (std::size_t t = 1; t < 8; ++t)
+      for (std::size_t k = 0; k < 256; ++k)
+        entries[t][k] = entries[0][entries[t - 1][k] & 0xFF] ^ entries[t - 1][k] >> 8;
     return entries;
   }();
+  const auto word = [](const std::uint8_t* at) {
+    return at[0] | at[1] << 8 | at[2] << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+  };
   std::uint32_t crc = 0xFFFFFFFF;
-  for (std::size_t k = 0; k < size; ++k) crc = table[(crc ^ bytes[k]) & 0xFF] ^ crc >> 8;
+  for (; size >= 8; bytes += 8, size -= 8) {
+    const std::uint32_t low = word(bytes) ^ crc, high = word(bytes + 4);
+    crc = tables[7][low & 0xFF] ^ tables[6][low >> 8 & 0xFF] ^ tables[5][low >> 16 & 0xFF] ^ tables[4][low >> 24] ^
+          tables[3][high & 0xFF] ^ tables[2][high >> 8 & 0xFF] ^ tables[1][high >> 16 & 0xFF] ^ tables[0][high >> 24];
+  }
+  for (; size > 0; ++bytes, --size) crc = tables[0][(crc ^ *bytes) & 0xFF] ^ crc >> 8;
   return crc ^ 0xFFFFFFFF;
 }
 
 std::uint32_t Adler32(std::span<const std::uint8_t> bytes) {
   std::uint32_t a = 1, b = 0;
   // 5552 bytes is the most that can be summed before b overflows 32 bits.
+  // Eight bytes a step, b taking a eight times and each byte by its place,
+  // so that the step does not wait on each byte's sum.
   for (std::size_t from = 0; from < bytes.size(); from += 5552) {
     const std::size_t to = std::min(bytes.size(), from + 5552);
-    for (std::size_t k = from; k < to; ++k) a += bytes[k], b += a;
+    std::size_t k = from;
+    for (; k + 8 <= to; k += 8) {
+      const std::uint8_t* x = bytes.data() + k;
+      b += 8 * a + 8 * x[0] + 7 * x[1] + 6 * x[2] + 5 * x[3] + 4 * x[4] + 3 * x[5] + 2 * x[6] + x[7];
+      a += x[0] + x[1] + x[2] + x[3] + x[4] + x[5] + x[6] + x[7];
+    }
+    for (; k < to; ++k) a += bytes[k], b += a;
     a %= 65521, b %= 65521;
   }
   return b << 16 | a;
@@ -256,21 +277,38 @@ std::uint64_t RowsSize(const Header& header) {
   return size;
 }
 
+// The pieces of the IDAT chunks' data without its first `front` and last
+// `back` bytes, which may lie in several of them; `bytes` gets those bytes.
+std::vector<std::span<const std::uint8_t>> Between(const std::vector<std::span<const std::uint8_t>>& pieces,
+                                                   std::size_t front, std::size_t back,
+                                                   std::vector<std::uint8_t>& bytes) {
+  std::size_t total = 0;
+  for (const auto piece : pieces) total += piece.size();
+  std::vector<std::span<const std::uint8_t>> between;
+  std::size_t at = 0;
+  for (const auto piece : pieces) {
+    for (std::size_t k = 0; k < piece.size(); ++k)
+      if (at + k < front || at + k >= total - back) bytes.push_back(piece[k]);
+    const std::size_t from = std::clamp(front, at, at + piece.size()) - at;
+    const std::size_t to = std::clamp(total - back, at, at + piece.size()) - at;
+    if (from < to) between.push_back(piece.subspan(from, to - from));
+    at += piece.size();
+  }
+  return between;
+}
+
 // The zlib stream of the IDAT chunks, its header and Adler-32 read here,
 // inflated into `rows`, which must fill them.
-void Inflate(const Contents& contents, std::span<std::uint8_t> rows, std::vector<std::uint8_t>& joined,
-             const std::string& name) {
-  std::span<const std::uint8_t> stream = contents.Data.front();
-  if (contents.Data.size() > 1) {
-    joined.clear();
-    for (const auto data : contents.Data) joined.insert(joined.end(), data.begin(), data.end());
-    stream = joined;
-  }
-  if (stream.size() < 6) Refuse(name, "IDAT data of " + Counted(stream.size(), "byte") + ", too short for a zlib stream");
-  const unsigned method = stream[0], flags = stream[1];
+void Inflate(const Contents& contents, std::span<std::uint8_t> rows, const std::string& name) {
+  std::size_t size = 0;
+  for (const auto data : contents.Data) size += data.size();
+  if (size < 6) Refuse(name, "IDAT data of " + Counted(size, "byte") + ", too short for a zlib stream");
+  std::vector<std::uint8_t> ends;  // the header's 2 bytes, then the Adler-32's 4
+  const auto deflated = Between(contents.Data, 2, 4, ends);
+  const unsigned method = ends[0], flags = ends[1];
   if ((method & 0x0F) != 8 || method >> 4 > 7 || (method << 8 | flags) % 31 != 0 || (flags & 0x20) != 0)
     Refuse(name, "IDAT data that does not start as a zlib stream of deflate data");
-  const Inflated inflated = InflateInto(stream.subspan(2, stream.size() - 6), rows);
+  const Inflated inflated = InflateInto(deflated, rows);
   const std::string rowsSize = std::to_string(rows.size());
   switch (inflated.End) {
     case InflateEnd::Exact:
@@ -285,7 +323,7 @@ void Inflate(const Contents& contents, std::span<std::uint8_t> rows, std::vector
     case InflateEnd::Broken:
       Refuse(name, "its IDAT data is not whole deflate data");
   }
-  const std::uint32_t stored = U32(stream.data() + stream.size() - 4), adler = Adler32(rows);
+  const std::uint32_t stored = U32(ends.data() + 2), adler = Adler32(rows);
   if (stored != adler)
     Refuse(name, "its IDAT data has an Adler-32 of " + Hex(stored) + ", its rows give " + Hex(adler));
 }
@@ -384,6 +422,15 @@ struct PixelReader {
   void Row(const std::uint8_t* row, std::size_t width, const Pass& pass, std::size_t y, DecodedPicture& picture) const {
     std::uint8_t* out = picture.Pixels.data() + 4 * (y * Head.Width + pass.X);
     const std::size_t step = 4 * pass.Dx;
+    if (Head.Depth == 8 && (Head.Type == Rgba || (Head.Type == Rgb && !Parts.HasTransparency))) {
+      // The forms that editors save most, without a choice for each sample:
+      // a large picture's pixels took a tenth of its reading through the
+      // loop below.
+      const unsigned channels = Head.Channels();
+      for (std::size_t k = 0; k < width; ++k, out += step, row += channels)
+        out[0] = row[0], out[1] = row[1], out[2] = row[2], out[3] = channels == 4 && row[3] == 0 ? 0 : 255;
+      return;
+    }
     for (std::size_t k = 0; k < width; ++k, out += step) {
       const std::size_t x = pass.X + k * pass.Dx;
       switch (Head.Type) {
@@ -437,7 +484,7 @@ void DecodePng(std::span<const std::uint8_t> file, const std::string& name, int 
   if (rowsSize > MaxPictureFile)
     Refuse(name, "rows of " + std::to_string(rowsSize) + " bytes by its IHDR, more than 1 MiB");
   picture.Inflated.resize(static_cast<std::size_t>(rowsSize));
-  Inflate(contents, picture.Inflated, picture.Deflated, name);
+  Inflate(contents, picture.Inflated, name);
 
   picture.Pixels.resize(4 * static_cast<std::size_t>(header.Width) * header.Height);
   const PixelReader reader(header, contents, name);

@@ -23,6 +23,7 @@ struct Inflated {
   std::size_t Size = 0;  // the bytes written into `out`, where the data is not broken
 };
 
-// Inflates the raw deflate data `data` (RFC 1951) into `out`, writing at
-// most out.size() bytes. std::bad_alloc where the library finds no memory.
-Inflated InflateInto(std::span<const std::uint8_t> data, std::span<std::uint8_t> out);
+// Inflates the raw deflate data (RFC 1951) that the pieces of `data` hold
+// one after another into `out`, writing at most out.size() bytes.
+// std::bad_alloc where the library finds no memory.
+Inflated InflateInto(std::span<const std::span<const std::uint8_t>> data, std::span<std::uint8_t> out);

@@ -2,6 +2,8 @@
 // gives the module as Module.inflateSync (workers/pack_worker.js).
 #include <emscripten.h>
 
+#include <vector>
+
 #include "png/inflate.h"
 
 namespace {
@@ -38,8 +40,11 @@ EM_JS(int, InflateWithFflate, (const std::uint8_t* data, std::size_t size, std::
 
 }  // namespace
 
-Inflated InflateInto(std::span<const std::uint8_t> data, std::span<std::uint8_t> out) {
-  const int written = InflateWithFflate(data.data(), data.size(), out.data(), out.size());
+Inflated InflateInto(std::span<const std::span<const std::uint8_t>> data, std::span<std::uint8_t> out) {
+  // fflate takes the data whole: the page packs one picture at a time.
+  std::vector<std::uint8_t> joined;
+  for (const auto piece : data) joined.insert(joined.end(), piece.begin(), piece.end());
+  const int written = InflateWithFflate(joined.data(), joined.size(), out.data(), out.size());
   switch (written) {
     case -1: return {InflateEnd::Broken, 0};
     case -2: return {InflateEnd::Long, out.size()};

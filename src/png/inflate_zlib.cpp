@@ -25,31 +25,39 @@ struct Stream {
     if (inflateInit2(&Z, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
   }
   ~Stream() { inflateEnd(&Z); }
-  int Inflate(std::uint8_t* out, std::size_t size) {
-    Z.next_out = out;
-    Z.avail_out = static_cast<uInt>(size);
-    return inflate(&Z, Z_FINISH);
-  }
 };
 
 }  // namespace
 
-Inflated InflateInto(std::span<const std::uint8_t> data, std::span<std::uint8_t> out) {
+Inflated InflateInto(std::span<const std::span<const std::uint8_t>> data, std::span<std::uint8_t> out) {
   // A picture file is at most 1 MiB and its rows less, far below uInt's range.
-  if (data.size() > UINT_MAX || out.size() > UINT_MAX) return {};
+  if (out.size() > UINT_MAX) return {};
   Stream stream;
-  stream.Z.next_in = const_cast<Bytef*>(data.data());
-  stream.Z.avail_in = static_cast<uInt>(data.size());
-  int status = stream.Inflate(out.data(), out.size());
-  const std::size_t size = out.size() - stream.Z.avail_out;
-  if (status == Z_BUF_ERROR && size == out.size()) {
-    // Full: whether the data ends here or would give more.
-    std::uint8_t past;
-    status = stream.Inflate(&past, 1);
-    if (stream.Z.avail_out == 0) return {InflateEnd::Long, size};
+  z_stream& z = stream.Z;
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  // Once `out` is full, a byte more tells whether the data gives more.
+  std::uint8_t past;
+  const auto room = [&] {
+    if (z.avail_out == 0 && z.next_out == out.data() + out.size()) z.next_out = &past, z.avail_out = 1;
+    return z.avail_out > 0;
+  };
+  int status = Z_OK;
+  std::size_t piece = 0;
+  for (; piece < data.size() && status == Z_OK; ++piece) {
+    if (data[piece].size() > UINT_MAX) return {};
+    z.next_in = const_cast<Bytef*>(data[piece].data());
+    z.avail_in = static_cast<uInt>(data[piece].size());
+    while (status == Z_OK && z.avail_in > 0 && room()) status = inflate(&z, Z_NO_FLUSH);
   }
+  // What the last input gave that did not fit, or the end of the data.
+  if (status == Z_OK && room()) status = inflate(&z, Z_FINISH);
   if (status == Z_MEM_ERROR) throw std::bad_alloc();
+  const bool full = z.next_out == &past || z.next_out == &past + 1;
+  if (z.next_out == &past + 1) return {InflateEnd::Long, out.size()};
+  const std::size_t size = full ? out.size() : out.size() - z.avail_out;
   if (status != Z_STREAM_END) return {InflateEnd::Broken, size};
-  if (stream.Z.avail_in != 0) return {size == out.size() ? InflateEnd::Trailing : InflateEnd::Short, size};
-  return {size == out.size() ? InflateEnd::Exact : InflateEnd::Short, size};
+  if (size < out.size()) return {InflateEnd::Short, size};
+  const bool trailing = z.avail_in > 0 || piece < data.size();
+  return {trailing ? InflateEnd::Trailing : InflateEnd::Exact, size};
 }
