@@ -108,51 +108,42 @@ def have_pillow(python):
     return subprocess.run([python, "-c", "import PIL"], capture_output=True, timeout=TIMEOUT).returncode == 0
 
 
-def gimp(rgb_format, color_space, alpha):
-    """GIMP's export in one batch run for all the frames: rgb_format 3 is
-    24 bits, 4 is 32 with alpha, 5 is 32 with the fourth byte unused; with
-    color_space 0 the header is V5, with 1 of 56 bytes (40 for 24 bits).
-    With alpha, fuchsia is made transparent first. The script is GIMP
-    2.10's, so the program is looked for by that version's name."""
+def gimp_batch(save, form, alpha):
+    """GIMP's export in one batch run for all the frames, `save` giving the
+    call that saves a picture under its name; with alpha, fuchsia is made
+    transparent first. The script is GIMP 2.10's, so the program is looked
+    for by that version's name."""
     def convert_all(source, target):
         steps = []
         for frame in range(FRAMES):
-            given, made = source / f"hero_{frame}.bmp", target / f"hero_{frame}.bmp"
+            given, made = source / f"hero_{frame}.bmp", target / f"hero_{frame}.{form}"
             clear = ("(gimp-layer-add-alpha layer)"
                      "(gimp-image-select-color image CHANNEL-OP-REPLACE layer '(255 0 255))"
                      "(gimp-drawable-edit-clear layer)") if alpha else ""
             steps += ["-b", f'(let* ((image (car (gimp-file-load RUN-NONINTERACTIVE "{given}" "{given}")))'
                             f" (layer (car (gimp-image-get-active-drawable image)))) {clear}"
-                            f' (file-bmp-save2 RUN-NONINTERACTIVE image layer "{made}" "{made}" 0 {color_space}'
-                            f" {rgb_format}) (gimp-image-delete image))"]
+                            f" {save(made)} (gimp-image-delete image))"]
         call(["gimp-console-2.10", "-i", "-d", "-f", "-n", *steps, "-b", "(gimp-quit 0)"],
              stdout=subprocess.DEVNULL)
         for frame in range(FRAMES):
-            if not (target / f"hero_{frame}.bmp").exists():
-                raise RuntimeError(f"GIMP wrote no hero_{frame}.bmp")
+            if not (target / f"hero_{frame}.{form}").exists():
+                raise RuntimeError(f"GIMP wrote no hero_{frame}.{form}")
     return convert_all
+
+
+def gimp(rgb_format, color_space, alpha):
+    """GIMP's BMP: rgb_format 3 is 24 bits, 4 is 32 with alpha, 5 is 32 with
+    the fourth byte unused; with color_space 0 the header is V5, with 1 of
+    56 bytes (40 for 24 bits)."""
+    return gimp_batch(lambda made: f'(file-bmp-save2 RUN-NONINTERACTIVE image layer "{made}" "{made}" 0 {color_space}'
+                                   f" {rgb_format})", "bmp", alpha)
 
 
 def gimp_png(interlace, alpha, keep_colors):
-    """GIMP's PNG export in one batch run, interlaced or not; with alpha,
-    fuchsia cleared first, its color kept under alpha 0 or not."""
-    def convert_all(source, target):
-        steps = []
-        for frame in range(FRAMES):
-            given, made = source / f"hero_{frame}.bmp", target / f"hero_{frame}.png"
-            clear = ("(gimp-layer-add-alpha layer)"
-                     "(gimp-image-select-color image CHANNEL-OP-REPLACE layer '(255 0 255))"
-                     "(gimp-drawable-edit-clear layer)") if alpha else ""
-            steps += ["-b", f'(let* ((image (car (gimp-file-load RUN-NONINTERACTIVE "{given}" "{given}")))'
-                            f" (layer (car (gimp-image-get-active-drawable image)))) {clear}"
-                            f' (file-png-save2 RUN-NONINTERACTIVE image layer "{made}" "{made}" {interlace} 9'
-                            f" 0 0 0 0 0 0 {keep_colors}) (gimp-image-delete image))"]
-        call(["gimp-console-2.10", "-i", "-d", "-f", "-n", *steps, "-b", "(gimp-quit 0)"],
-             stdout=subprocess.DEVNULL)
-        for frame in range(FRAMES):
-            if not (target / f"hero_{frame}.png").exists():
-                raise RuntimeError(f"GIMP wrote no hero_{frame}.png")
-    return convert_all
+    """GIMP's PNG, interlaced or not; with alpha, the color of fuchsia kept
+    under alpha 0 or not."""
+    return gimp_batch(lambda made: f'(file-png-save2 RUN-NONINTERACTIVE image layer "{made}" "{made}" {interlace} 9'
+                                   f" 0 0 0 0 0 0 {keep_colors})", "png", alpha)
 
 
 def resolution_set(source, target):
