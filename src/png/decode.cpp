@@ -286,12 +286,13 @@ std::vector<std::span<const std::uint8_t>> Between(const std::vector<std::span<c
   for (const auto piece : pieces) total += piece.size();
   std::vector<std::span<const std::uint8_t>> between;
   std::size_t at = 0;
+  // front <= total - back, as the data holds at least both ends.
   for (const auto piece : pieces) {
-    for (std::size_t k = 0; k < piece.size(); ++k)
-      if (at + k < front || at + k >= total - back) bytes.push_back(piece[k]);
     const std::size_t from = std::clamp(front, at, at + piece.size()) - at;
     const std::size_t to = std::clamp(total - back, at, at + piece.size()) - at;
+    bytes.insert(bytes.end(), piece.begin(), piece.begin() + from);
     if (from < to) between.push_back(piece.subspan(from, to - from));
+    bytes.insert(bytes.end(), piece.begin() + to, piece.end());
     at += piece.size();
   }
   return between;
