@@ -23,16 +23,23 @@ file under a new name that it renames over the sprite file, as a packer that
 never opens a pipe and never leaves a half-written sprite file must; it is
 timed as a whole process, as bmp2spr is. They
 first check that spr2bmp gives the same pictures of the sprite file that
-bmp2spr made."""
+bmp2spr made.
+
+The PNG rows time bmp2spr on the pictures of PACKED_AS_PNG saved again as
+PNG (RGB of 8 bits, each row filtered by Sub, deflated at zlib's level 6,
+as editors save them) against bmp2spr on the same pictures as BMP, the two
+run in turn, and check that both give the same sprite file."""
 
 import argparse
 import filecmp
 import os
 import shutil
 import statistics
+import struct
 import subprocess
 import sys
 import time
+import zlib
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -42,6 +49,7 @@ FLOOR_THREADS = [2, 4, 8]
 SOUND_FLOOR_THREADS = [2, 4, 8, 16]
 RERUN = ["many", "large"]
 PACKED = ["many", "large", "repeated"]
+PACKED_AS_PNG = ["many", "large"]
 
 
 def run(launcher, command, folder):
@@ -187,6 +195,51 @@ def measure_pack(name, args, timed):
     return row
 
 
+def png_of_bmp(bmp):
+    """spr2bmp's 32-bit picture as an RGB PNG file, each row filtered by Sub."""
+    width, height = struct.unpack_from("<ii", bmp, 18)
+    pixels_at = struct.unpack_from("<I", bmp, 10)[0]
+    rows = bytearray()
+    for y in range(height):
+        at = pixels_at + 4 * width * (height - 1 - y)
+        row = bytearray()
+        for x in range(width):
+            blue, green, red = bmp[at + 4 * x:at + 4 * x + 3]
+            row += bytes((red, green, blue))
+        rows.append(1)
+        rows += bytes((row[k] - (row[k - 3] if k >= 3 else 0)) & 0xFF for k in range(len(row)))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(bytes(rows), 6)) + chunk(b"IEND", b""))
+
+
+def measure_png(name, args):
+    """bmp2spr on the pictures that measure_pack() packed, as PNG, against
+    the same as BMP, run in turn."""
+    sprite = args.work / "inputs" / name / f"{name}.spr"
+    bmp_dir, png_dir = args.work / "out" / name / "pack", args.work / "out" / name / "png"
+    shutil.rmtree(png_dir, ignore_errors=True)
+    png_dir.mkdir(parents=True)
+    for picture in bmp_dir.glob("*.bmp"):
+        (png_dir / picture.with_suffix(".png").name).write_bytes(png_of_bmp(picture.read_bytes()))
+    palettes = [str(sprite.parent / "low.pal"), str(sprite.parent / "high.pal")]
+    times = {"bmp": [], "png": []}
+    memory = 0
+    for _ in range(args.runs):
+        for form, folder in (("bmp", bmp_dir), ("png", png_dir)):
+            wall, peak, _ = run(args.peak_rss, [args.packer, sprite.name] + palettes, folder)
+            times[form].append(wall)
+            if form == "png":
+                memory = max(memory, peak)
+    if (png_dir / sprite.name).read_bytes() != (bmp_dir / sprite.name).read_bytes():
+        sys.exit(f"{name}: bmp2spr packed the PNG pictures into another sprite file ({png_dir}, {bmp_dir})")
+    files = list(png_dir.glob("*.png"))
+    return {"name": name, "frames": len(files), "bytes": sum(p.stat().st_size for p in files),
+            "png": statistics.median(times["png"]), "bmp": statistics.median(times["bmp"]), "memory": memory}
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--tool", required=True, type=Path)
@@ -241,6 +294,14 @@ def main():
         print(f"| {r['name']} | {r['frames']} | {r['bytes']} | {r['packed']} | {r['tool']:.3f} "
               f"| {against(r['tool'], r['sound_floors'])} | {against(r['tool'], r['floors'])} "
               f"| {r['tool_memory']} / {r['floor_memory']} |")
+    print()
+    print("| packing as PNG the pictures of | frames | PNG bytes | bmp2spr on PNG (s) | on BMP (s) | ratio "
+          "| peak memory on PNG (KiB) |")
+    print("|---|---:|---:|---:|---:|---:|---:|")
+    for name in PACKED_AS_PNG:
+        r = measure_png(name, args)
+        print(f"| {name} | {r['frames']} | {r['bytes']} | {r['png']:.3f} | {r['bmp']:.3f} | {r['png'] / r['bmp']:.3f} "
+              f"| {r['memory']} |")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 // Takes arbitrary bytes through every path of a picture in bmp2spr: decoded
-// twice (the pictures that spr2bmp writes read as they lie, any other by the
-// decoder), packed into a frame over fixed palettes with and without taking
+// twice (as PNG where the bytes start with its signature, else as BMP: the
+// pictures that spr2bmp writes read as they lie, any other by the decoder), packed into a frame over fixed palettes with and without taking
 // the nearest colors, then put twice into a sprite file in memory by the
 // sprite file's encoder, which spr2bmp's reader and renderer read back. It
 // checks what bmp2spr relies on:
@@ -25,6 +25,7 @@
 #include "bmp2spr/frame_block.h"
 #include "bmp2spr/read_picture.h"
 #include "bmp2spr/sprite_encoder.h"
+#include "png/decode.h"
 #include "spr2bmp/render.h"
 #include "sprite/palette.h"
 #include "sprite/sprite.h"
@@ -81,9 +82,14 @@ TColor ColorAt(const DecodedPicture& picture, int x, int y, bool& background) {
 }
 
 Outcome Decode(const std::uint8_t* data, std::size_t size, DecodedPicture& picture) {
+  static constexpr std::uint8_t Signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const bool png = size >= sizeof Signature && std::equal(std::begin(Signature), std::end(Signature), data);
   Outcome outcome;
   try {
-    DecodePicture({data, size}, "fuzz.bmp", MaxCanvas, picture);
+    if (png)
+      DecodePng({data, size}, "fuzz.png", MaxCanvas, picture);
+    else
+      DecodePicture({data, size}, "fuzz.bmp", MaxCanvas, picture);
   } catch (const Exception& failure) {
     outcome.Failure = failure.Message;
     return outcome;
@@ -182,6 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     outcome = Decode(data, size, picture);
     again.Pixels.assign(picture.Pixels.size(), 0xA5);
+    again.Inflated.assign(picture.Inflated.size(), 0xA5);
     Require(Decode(data, size, again) == outcome);
   } catch (const std::bad_alloc&) {
     return 0;

@@ -4,9 +4,12 @@ BMP files in every form that bmp2spr reads (1, 4, 8, 24 and 32 bits, bit
 fields after and inside the header, OS/2's, V4 and V5, top-down, with alpha,
 partial alpha and none), one as spr2bmp writes it, pictures as wide and as
 high as a canvas, and some that bmp2spr refuses: compressed, of 16 bits, cut
-short, lying about their size or pointing past their color table."""
+short, lying about their size or pointing past their color table; and PNG files of every color type, of 1
+to 16 bits, with tRNS, interlaced and in several IDAT chunks, and some
+that bmp2spr refuses."""
 
 import struct
+import zlib
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
@@ -91,6 +94,76 @@ def os2(bits, table):
             + colors + rows)
 
 
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def png(depth, color_type, rows, pixels=PIXELS, interlace=0, extra=(), pieces=1):
+    """A PNG file of the picture's size whose rows (each after its filter
+    byte, the passes one after another) are given."""
+    width, height = len(pixels[0]), len(pixels)
+    data = zlib.compress(rows, 9)
+    step = -(-len(data) // pieces)
+    idat = b"".join(chunk(b"IDAT", data[k:k + step]) for k in range(0, len(data), step))
+    header = struct.pack(">IIBBBBB", width, height, depth, color_type, 0, 0, interlace)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + b"".join(extra) + idat + chunk(b"IEND", b"")
+
+
+def png_rows(pixels, sample):
+    """Each row's bytes (`sample` gives a pixel's), filtered by the filter
+    of the row's number modulo 5."""
+    rows, above = b"", None
+    for y, line in enumerate(pixels):
+        raw = b"".join(sample(pixel) for pixel in line)
+        step = len(sample(line[0]))
+        kind = y % 5
+        out = bytearray()
+        for k, value in enumerate(raw):
+            a = raw[k - step] if k >= step else 0
+            b = above[k] if above else 0
+            c = above[k - step] if above and k >= step else 0
+            p = a + b - c
+            paeth = a if abs(p - a) <= abs(p - b) and abs(p - a) <= abs(p - c) else b if abs(p - b) <= abs(p - c) else c
+            out.append((value - (0, a, b, (a + b) // 2, paeth)[kind]) & 0xFF)
+        rows += bytes([kind]) + bytes(out)
+        above = raw
+    return rows
+
+
+def png_seeds(table):
+    rgb = lambda pixel: bytes([pixel >> 16 & 0xFF, pixel >> 8 & 0xFF, pixel & 0xFF])
+    rgba = lambda pixel: rgb(pixel) + bytes([pixel >> 24])
+    wide = lambda sample: lambda pixel: bytes(level for level in sample(pixel) for _ in (0, 1))
+    grey = lambda pixel: bytes([pixel & 0xFF])
+    index = lambda pixel: bytes([table.index(pixel & 0xFFFFFF)])
+    palette = chunk(b"PLTE", b"".join(rgb(color) for color in table))
+    hidden = chunk(b"tRNS", bytes(0 if color == 0x123456 else 255 for color in table))
+    nibbles = b"".join(b"\x00" + packed_row(4, [table.index(p & 0xFFFFFF) for p in line])[:2] for line in PIXELS)
+    # Adam7 of a 3 x 2 picture: passes 1 (x 0), 4 (x 2), 6 (x 1) and 7 (the
+    # second row).
+    passes = [[PIXELS[0][0]], [PIXELS[0][2]], [PIXELS[0][1]], PIXELS[1]]
+    interlaced = b"".join(png_rows([line], rgba) for line in passes)
+    good = png(8, 6, png_rows(PIXELS, rgba))
+    return {
+        "png_rgb8": png(8, 2, png_rows(PIXELS, rgb)),
+        "png_rgba8": good,
+        "png_rgb16": png(16, 2, png_rows(PIXELS, wide(rgb))),
+        "png_rgba16": png(16, 6, png_rows(PIXELS, wide(rgba))),
+        "png_grey8_key": png(8, 0, png_rows(PIXELS, grey), extra=[chunk(b"tRNS", b"\x00\x56")]),
+        "png_grey_alpha16": png(16, 4, png_rows(PIXELS, wide(lambda pixel: grey(pixel) + bytes([pixel >> 24])))),
+        "png_grey1": png(1, 0, b"\x00\xa0\x00\x40"),
+        "png_palette8_trns": png(8, 3, png_rows(PIXELS, index), extra=[palette, hidden]),
+        "png_palette4": png(4, 3, nibbles, extra=[palette]),
+        "png_rgba8_interlaced": png(8, 6, interlaced, interlace=1),
+        "png_rgba8_three_idat": png(8, 6, png_rows(PIXELS, rgba), pieces=3),
+        "png_bad_crc": good[:29] + bytes(4) + good[33:],
+        "png_bad_filter": png(8, 6, b"\x05" + png_rows(PIXELS, rgba)[1:]),
+        "png_index_past_plte": png(8, 3, bytes([0, 0, 1, 9, 0, 2, 3, 0]), extra=[palette]),
+        "png_cut_short": good[:60],
+        "png_larger_than_a_canvas": png(8, 6, b"", pixels=[[0] * 300]),
+    }
+
+
 def main():
     table = sorted({pixel & 0xFFFFFF for line in PIXELS for pixel in line})
     rgba = [0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000]
@@ -129,6 +202,7 @@ def main():
         "compression_high_bit": bmp(24)[:30] + struct.pack("<I", 0x80000000) + bmp(24)[34:],
         "cut_short": bmp(24)[:60],
         "larger_than_a_canvas": bmp(24)[:18] + struct.pack("<i", 300) + bmp(24)[22:],
+        **png_seeds(table),
     }
     out = HERE / "picture_corpus"
     out.mkdir(exist_ok=True)

@@ -16,6 +16,7 @@
 #include "support/expect_report.h"
 #include "support/fixtures.h"
 #include "support/pack_fixtures.h"
+#include "support/png_fixtures.h"
 #include "support/run_bmp2spr.h"
 #include "support/workspace.h"
 
@@ -130,6 +131,25 @@ TEST(Bmp2spr, HoldsLittleMemoryWhateverTheBlocks) {
     ExpectPeakBelow(run, 16 * 1024);
 #endif
   }
+}
+
+// PNG pictures take each thread more than BMP ones, their rows inflated
+// beside the file and the pixels: the largest, of 16-bit RGBA noise that
+// deflate barely shrinks, in three IDAT chunks, on as many threads as they
+// get, stay within the bound too.
+TEST(Bmp2spr, HoldsLittleMemoryOverPngPictures) {
+  Workspace folder(Bytes{7, 7, 7});
+  std::mt19937 random(5);
+  Image image{255, 255, {}};
+  for (int k = 0; k < 255 * 255; ++k) image.Pixels.push_back(0xFF000000 | Paint(1 + static_cast<int>(random() % 15)));
+  const Bytes picture = PngFile(image, PngForm::Rgba16, {false, false, 3});
+  for (int frame = 0; frame < 400; ++frame)
+    WriteFile(folder.Path() / ("hero_" + std::to_string(frame) + ".png"), picture);
+  const ToolRun run = Bmp2spr(folder.Path());
+  ExpectSuccess(run);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  ExpectPeakBelow(run, 16 * 1024);
+#endif
 }
 
 // A picture not of frame 0's size fails on its size alone, and the threads

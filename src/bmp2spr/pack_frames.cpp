@@ -20,20 +20,21 @@ namespace {
 // The checks of each picture in frame order, and the writing of its block.
 struct Run {
   const std::string& SpriteName;
+  PictureForm Form;
   SpriteWriter& Writer;
   PackedFrame First;  // the size of frame 0, which every picture must have
   std::size_t Nearest = 0, NearestPictures = 0;
 
   void Take(std::size_t frame, PackedFrame& packed) {
     if (packed.Failure) std::rethrow_exception(packed.Failure);
-    const auto name = [&] { return FrameFileName(SpriteName, static_cast<int>(frame)); };
+    const auto name = [&] { return FrameFileName(SpriteName, static_cast<int>(frame), Form); };
     if (frame == 0) {
       if (packed.Width > MaxCanvas || packed.Height > MaxCanvas)
         throw EPictureSizeError(name(), packed.Width, packed.Height, RaiseSite());
       First.Width = packed.Width;
       First.Height = packed.Height;
     } else if (packed.Width != First.Width || packed.Height != First.Height) {
-      throw EPictureSizeError(name(), packed.Width, packed.Height, FrameFileName(SpriteName, 0), First.Width,
+      throw EPictureSizeError(name(), packed.Width, packed.Height, FrameFileName(SpriteName, 0, Form), First.Width,
                               First.Height, RaiseSite());
     }
     if (packed.Stray) {
@@ -53,10 +54,11 @@ struct Run {
 PackedSprite PackSpriteFile(const std::string& spriteName, std::span<const TColor, 256> palettes, bool nearest) {
   const ColorIndex colors(palettes);
 
-  const auto frames = static_cast<std::size_t>(CountPictures(spriteName));
+  const FramePictures pictures = CountPictures(spriteName);
+  const auto frames = static_cast<std::size_t>(pictures.Count);
   SpriteWriter writer(spriteName, frames);
-  Run run{spriteName, writer, {}};
-  PackPicturesInOrder(spriteName, frames, colors, nearest,
+  Run run{spriteName, pictures.Form, writer, {}};
+  PackPicturesInOrder(spriteName, frames, pictures.Form, colors, nearest,
                       [&run](std::size_t frame, PackedFrame& packed) { run.Take(frame, packed); });
   writer.Finish(static_cast<std::uint8_t>(run.First.Width), static_cast<std::uint8_t>(run.First.Height));
   return {frames, run.Nearest, run.NearestPictures};

@@ -66,6 +66,7 @@ namespace {
 // What one thread needs to read and pack pictures, kept from one to the next.
 struct Packer {
   const std::string& SpriteName;
+  PictureForm Form;
   const ColorIndex& Colors;
   bool Nearest;
   std::unique_ptr<std::uint8_t[]> File;
@@ -85,7 +86,8 @@ struct Packer {
       // Left as it comes, as make_unique_for_overwrite would, which the
       // page's libc++ lacks: each read fills what it uses.
       if (!File) File.reset(new std::uint8_t[MaxPictureFile + 1]);
-      ReadPicture(FrameFileName(SpriteName, static_cast<int>(frame)), {File.get(), MaxPictureFile + 1}, Picture);
+      ReadPicture(FrameFileName(SpriteName, static_cast<int>(frame), Form), Form, {File.get(), MaxPictureFile + 1},
+                  Picture);
       const bool asFirst = FirstWidth < 0 || (Picture.Width == FirstWidth && Picture.Height == FirstHeight);
       if (asFirst && Picture.Width <= MaxCanvas && Picture.Height <= MaxCanvas) {
         if (Nearest && !NearestFound) NearestFound = std::make_unique<ColorIndex::NearestCache>();
@@ -210,8 +212,8 @@ struct Helpers {
 
 }  // namespace
 
-void PackPicturesInOrder(const std::string& spriteName, std::size_t frames, const ColorIndex& colors, bool nearest,
-                         const TakeFrame& take) {
+void PackPicturesInOrder(const std::string& spriteName, std::size_t frames, PictureForm form, const ColorIndex& colors,
+                         bool nearest, const TakeFrame& take) {
   unsigned threads = PackingThreads(frames);
   PackedFrame packed;
   std::size_t frame = 0;
@@ -220,7 +222,7 @@ void PackPicturesInOrder(const std::string& spriteName, std::size_t frames, cons
     // the pictures are worth and how many packed pictures the ring can
     // hold, and a failure of it starts no thread.
     {
-      Packer first{spriteName, colors, nearest, {}, {}, {}, {}};
+      Packer first{spriteName, form, colors, nearest, {}, {}, {}, {}};
       first.Pack(0, packed);
     }
     threads = std::min(threads, MostPackingThreads(packed.Width, packed.Height));
@@ -232,8 +234,8 @@ void PackPicturesInOrder(const std::string& spriteName, std::size_t frames, cons
     Helpers helpers{ring, {}};
     try {
       for (unsigned k = 0; k < threads; ++k)
-        helpers.Threads.emplace_back([&ring, &spriteName, &colors, nearest, width, height] {
-          Packer packer{spriteName, colors, nearest, {}, {}, {}, {}, width, height};
+        helpers.Threads.emplace_back([&ring, &spriteName, form, &colors, nearest, width, height] {
+          Packer packer{spriteName, form, colors, nearest, {}, {}, {}, {}, width, height};
           ring.Work(packer);
         });
     } catch (const std::exception&) {
@@ -246,7 +248,7 @@ void PackPicturesInOrder(const std::string& spriteName, std::size_t frames, cons
       return;
     }
   }
-  Packer packer{spriteName, colors, nearest, {}, {}, {}, {}};
+  Packer packer{spriteName, form, colors, nearest, {}, {}, {}, {}};
   for (; frame < frames; ++frame) {
     packer.Pack(frame, packed);
     take(frame, packed);

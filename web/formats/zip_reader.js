@@ -5,17 +5,17 @@
 // does not say plainly, an entry encrypted, compressed otherwise, split
 // over disks or overlapping another, a CRC or a size that does not match,
 // refuses the whole archive with a message; nothing is guessed. An entry
-// is taken only if it is named like a picture, NAME_N.bmp, at the top of
-// the archive. Read in two steps: the central directory's entries first,
-// whose names alone may be enough for the tool to refuse them, then their
-// data, no more of each than the tool reads of a picture.
+// is taken only if it is named like a picture, NAME_N.bmp or .png, at the
+// top of the archive. Read in two steps: the central directory's entries
+// first, whose names alone may be enough for the tool to refuse them, then
+// their data, no more of each than the tool reads of a picture.
 
 import { crc32 } from './file_parts.js';
 import { getUint64, MAX16, MAX32, ZIP_CENTRAL, ZIP_END, ZIP_END64, ZIP_EXTENSION64, ZIP_LOCAL, ZIP_LOCATOR64 } from './zip_layout.js';
 
 export class ZipRefused extends Error {}
 
-const PICTURE_NAME = /^[^/\\]*_(0|[1-9][0-9]*)\.bmp$/i;
+const PICTURE_NAME = /^[^/\\]*_(0|[1-9][0-9]*)\.(bmp|png)$/i;
 // More than the names of 65,535 pictures take: a larger central directory
 // is not one of pictures, and would only be read into memory.
 const MOST_CENTRAL = 16 << 20;

@@ -1,5 +1,5 @@
 // The page's section that packs pictures back into a sprite file: takes
-// the pictures (NAME_0.bmp ... or the page's zip) and the two palettes,
+// the pictures (NAME_0.bmp or .png ... or the page's zip) and the two palettes,
 // has bmp2spr run on them in its worker (pack_worker.js), and offers the
 // sprite file it writes, or shows its report; a color in neither palette
 // is shown on its picture.
@@ -16,9 +16,9 @@ const chosen = { pictures: [], low: null, high: null };
 // Started as the page loads, so that its module is ready by the first pack.
 const packer = new WorkerRequests(new URL('../workers/pack_worker.js', import.meta.url));
 
-const PICTURE = /^(.*)_(0|[1-9][0-9]*)\.bmp$/i;
+const PICTURE = /^(.*)_(0|[1-9][0-9]*)\.(bmp|png)$/i;
 
-// The sprite file that the pictures are of: NAME.spr for NAME_0.bmp, or
+// The sprite file that the pictures are of: NAME.spr for NAME_0.bmp or .png, or
 // for the zip of them, whatever the zip is named (the browser saves a
 // second one as "NAME (1).zip"), as the pictures in it are named. Until
 // the pack worker has read a zip's names, the zip's own name stands.
@@ -88,9 +88,11 @@ function sentenceOf(report, paletteNames) {
     return 'The tool could not read one of the pictures or palettes. If a file was changed since it was chosen, choose it again.';
   if (kind === 'EOutOfMemory') return 'The tool ran out of memory.';
   if (kind === 'EMissingPicture')
-    return `The picture ${named(/^Missing picture (.*?)\.?$/)} is missing: every picture from _0.bmp up to the last must be given.`;
+    return `The picture ${named(/^Missing picture (.*?)\.?$/)} is missing: every picture from _0 up to the last must be given.`;
   if (kind === 'ETooManyPictures')
     return `${named(/^Too many pictures: (\S+)/)} is numbered past the last frame that a sprite file holds, 65534.`;
+  if (kind === 'EMixedPictures')
+    return `The pictures are of two forms, BMP and PNG (${named(/^Pictures (.*?) and /)} among them): save every frame in one form.`;
   if (kind === 'EPictureFormatError') return `The tool could not read the picture ${named(/^Cannot read picture (.*?): /)}.`;
   if (kind === 'EPictureSizeError') return `The picture ${named(/^Picture (.*?) is /)} is not of the size that the sprite file takes.`;
   if (kind === 'EPictureColorError') return `The picture ${named(/ of (.*) is in neither palette/)} has a color that is in neither palette.`;
@@ -150,7 +152,7 @@ async function pack() {
   $('pack-failure').hidden = true;
   $('pack-stray').hidden = true;
   $('pack-taken').replaceChildren();
-  if (!chosen.pictures.length) return say('Choose the pictures first: NAME_0.bmp, NAME_1.bmp, … or the zip of them.');
+  if (!chosen.pictures.length) return say('Choose the pictures first: NAME_0.bmp, NAME_1.bmp, … (or .png) or the zip of them.');
   if (!name || /[/\\]/.test(name) || name === '.' || name === '..') return say('Give the sprite file a name, such as hero.spr.');
   const ticket = ++packing;
   document.body.dataset.pack = 'packing';

@@ -1,11 +1,11 @@
 // Which part of the page the files dropped or chosen together are for:
-// pictures (NAME_N.bmp) and zips of them are for packing, with the
+// pictures (NAME_N.bmp or .png) and zips of them are for packing, with the
 // palettes dropped beside them; a sprite file and its palettes, and
 // anything else, are for the frames. A sprite file dropped with pictures
 // keeps the palettes for the frames, and a single file dropped on a slot of
 // the frames is that slot's, whatever its name.
 
-const PICTURE = /\.bmp$/i;
+const PICTURE = /\.(bmp|png)$/i;
 const ZIP = /\.zip$/i;
 const SPRITE_FILE = /\.spr$/i;
 

@@ -514,8 +514,42 @@ test('a missing picture is shown with the report of bmp2spr, naming it', { timeo
   assert.equal(withoutPosition(await page.$eval('#pack-failure-report', (pre) => pre.textContent)), withoutPosition(refused.report));
   assert.equal(
     await page.$eval('#pack-failure-words', (words) => words.textContent),
-    'The picture walker_3.bmp is missing: every picture from _0.bmp up to the last must be given.',
+    'The picture walker_3.bmp is missing: every picture from _0 up to the last must be given.',
   );
   assert.equal(await page.$eval('#pack-stray', (figure) => figure.hidden), true);
+  await page.close();
+});
+
+// The PNG pictures that the page exports of the sample's frames give back,
+// packed by the page, alone or in a zip, and by bmp2spr, the sprite file
+// that bmp2spr packs of spr2bmp's BMP pictures, byte for byte.
+test('packs the PNG pictures that the page exports into the sprite file of the BMP ones', { timeout: TEST_TIMEOUT }, async () => {
+  const source = sampleFolder('png-source');
+  assert.equal(runCli(source, SAMPLE).code, 0);
+  const expected = cliPack(source);
+  assert.equal(expected.code, 0, expected.report);
+  const { page, downloads } = await pageWithDownloads('png-exported');
+  await (await page.$('#any-files')).uploadFile(...SAMPLE.map((name) => join(SOURCE_DIR, 'examples', name)));
+  assert.equal(await waitForOutcome(page), 'opened');
+  const pictures = {};
+  for (let frame = 0; frame < 6; frame++) {
+    await page.click(`.cell[data-frame="${frame}"]`);
+    await page.click('#download-png');
+    pictures[`walker_${frame}.png`] = await downloaded(downloads, `walker_${frame}.png`);
+  }
+  const cli = cliPack(pictureFolder('png-pictures', pictures));
+  assert.equal(cli.code, 0, cli.report);
+  assert.deepEqual(cli.sprite, expected.sprite);
+  for (const [what, given] of [
+    ['pictures', pictures],
+    ['zip', { 'walker.zip': zipOf(pictures) }],
+  ]) {
+    const folder = pictureFolder(`png-${what}-given`, given);
+    const packing = await pageWithDownloads(`png-${what}-packed`);
+    const files = Object.keys(given).map((name) => join(folder, name));
+    assert.equal(await packInPage(packing.page, files, folder), 'packed', what);
+    assert.deepEqual(await downloaded(packing.downloads, 'walker.spr'), expected.sprite, what);
+    await packing.page.close();
+  }
   await page.close();
 });

@@ -17,6 +17,7 @@
 // low, high: File or null, name, nearest} and {id, kind: 'firstPicture',
 // zip: File}; each gets one answer {id, ...}, or {id, error}.
 
+import { inflateSync } from '../formats/fflate.js';
 import { zipEntries, zipPictures, ZipRefused } from '../formats/zip_reader.js';
 import Bmp2spr from './bmp2spr.js';
 import { failRefusedReads, removeFolder } from './worker_files.js';
@@ -31,6 +32,8 @@ let runs = 0;
 
 const ready = Bmp2spr({
   thisProgram: PROGRAM,
+  // What inflates a PNG picture's rows (src/png/inflate_fflate.cpp).
+  inflateSync,
   // Both outputs byte by byte: the report is raw bytes ended by CR LF, the
   // line of --nearest goes to standard error.
   preRun: [
@@ -190,7 +193,7 @@ function run(pictures, { low, high, paletteNames, name, nearest, taken }) {
 async function firstPicture({ zip }) {
   try {
     const { taken } = await zipEntries(zip);
-    return { name: (taken.find((entry) => /_0\.bmp$/i.test(entry.name)) ?? taken[0])?.name ?? null };
+    return { name: (taken.find((entry) => /_0\.(bmp|png)$/i.test(entry.name)) ?? taken[0])?.name ?? null };
   } catch (error) {
     if (!(error instanceof ZipRefused)) throw error;
     return { name: null };
