@@ -29,8 +29,9 @@ function spriteNameOf(files) {
 const plural = (count, word) => `${count} ${word}${count === 1 ? '' : 's'}`;
 
 // Pictures and zips replace those chosen before; palettes take their slots
-// by the page's rule.
-function takeFiles(files) {
+// by the page's rule. Files dropped on the packing panel come here too
+// (page.js).
+export function takePackFiles(files) {
   const pictures = files.filter((file) => /\.(bmp|zip)$/i.test(file.name));
   const palettes = files.filter((file) => !pictures.includes(file));
   if (pictures.length) {
@@ -159,7 +160,7 @@ async function pack() {
     return;
   }
   const nearest = result.stderr.split('\n').find((line) => line.startsWith('bmp2spr: nearest')) ?? '';
-  const counts = / given to (\d+) pixels in (\d+) of (\d+) pictures/.exec(nearest);
+  const counts = / given to (\d+) pixels? in (\d+) of (\d+) pictures?/.exec(nearest);
   const changed = counts ? ` Nearest colors were given to ${plural(Number(counts[1]), 'pixel')} in ${counts[2]} of ${plural(Number(counts[3]), 'picture')}.` : '';
   $('pack-nearest-line').textContent = nearest;
   if (result.code !== 0) {
@@ -179,7 +180,7 @@ async function pack() {
 $('pack-pictures').addEventListener('change', (event) => {
   const files = [...event.target.files];
   event.target.value = '';
-  takeFiles(files);
+  takePackFiles(files);
 });
 for (const role of ['low', 'high'])
   $(`pack-${role}`).addEventListener('change', (event) => {
@@ -194,9 +195,4 @@ $('pack-cancel').addEventListener('click', () => {
   $('pack-progress').hidden = true;
   say('Packing was cancelled.');
   document.body.dataset.pack = 'cancelled';
-});
-// Files dropped on this section are for the pack, not for the frames
-// shown above (page.js leaves them).
-$('pack').addEventListener('drop', (event) => {
-  if (event.dataTransfer.files.length) takeFiles([...event.dataTransfer.files]);
 });

@@ -11,7 +11,7 @@ import { copyFileSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSy
 import { join } from 'node:path';
 import zlib from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
-import { SAMPLE, SOURCE_DIR, TEST_TIMEOUT, downloaded, pageWithDownloads, runCli, sampleFolder, session, useSession, waitForOutcome, withoutPosition, zipOf } from './page_session.mjs';
+import { SAMPLE, SOURCE_DIR, TEST_TIMEOUT, downloaded, pageWithDownloads, press, runCli, sampleFolder, session, useSession, waitForOutcome, withoutPosition, zipOf } from './page_session.mjs';
 
 const { BMP2SPR } = process.env;
 
@@ -158,7 +158,7 @@ with zipfile.ZipFile(os.path.join(folder, 'walker.zip'), 'w') as archive:
       ({ page, downloads } = await pageWithDownloads('zip'));
       await (await page.$('#any-files')).uploadFile(...SAMPLE.map((name) => join(folder, name)));
       assert.equal(await waitForOutcome(page), 'opened');
-      await page.click('#download-all');
+      await press(page, '#download-all');
       zip = await downloaded(downloads, 'walker.zip');
       const entries = join(session.work, 'zip-entries');
       mkdirSync(entries);
