@@ -89,7 +89,7 @@ async function exportsPicture(page, downloads, stem) {
   // As high as it needs, no higher: the screenshot takes the whole page.
   await blank.setViewport({ width: 1280, height: 200 });
   await blank.setContent(`<!DOCTYPE html><style>
-      body { margin: 0; font: 16px sans-serif; background: #f4f4f6; }
+      body { margin: 0; font: 16px sans-serif; background: #eeeef2; }
       #exports { display: flex; gap: 32px; padding: 8px 16px 16px; align-items: flex-end; }
       figure { margin: 0; }
       img { image-rendering: pixelated; display: block;
