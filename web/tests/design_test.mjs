@@ -9,7 +9,7 @@
 // takes them.
 
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, describe, test } from 'node:test';
 import { openPage, startBrowser } from './browser.mjs';
@@ -29,8 +29,9 @@ after(async () => {
 }, { timeout: TEST_TIMEOUT });
 
 // The page in a color scheme, with a mouse ('fine') or a finger ('coarse'),
-// in a window of width x height: in Chromium by its emulation of both, in
-// Firefox in a browser whose preferences say them.
+// in a window of width x height, its downloads in a folder of its own: in
+// Chromium by its emulation of both, in Firefox in a browser whose
+// preferences say them.
 async function pageAs({ scheme, pointer, width, height }) {
   let browser = session.browser;
   if (BROWSER === 'firefox') {
@@ -46,7 +47,7 @@ async function pageAs({ scheme, pointer, width, height }) {
       );
     browser = firefoxes.get(key);
   }
-  const { page } = await openPage(browser.browser, session.server.url);
+  const { page } = await openPage(browser.browser, session.server.url, mkdtempSync(join(session.work, 'downloads-')));
   if (BROWSER === 'firefox') await page.setViewport({ width, height, deviceScaleFactor: 1 });
   else {
     await page.setViewport({ width, height, deviceScaleFactor: 1, hasTouch: pointer === 'coarse', isMobile: pointer === 'coarse' });
@@ -195,5 +196,24 @@ test('each file button says the file it holds, and none says "No file chosen" be
   await openSample(page);
   const chosen = Object.fromEntries((await buttons()).map(({ id, chosen }) => [id, chosen]));
   assert.deepEqual(chosen, { 'sprite-file': 'walker.spr', 'low-file': 'low.pal', 'high-file': 'high.pal', 'any-files': null, 'pack-pictures': '', 'pack-low': '', 'pack-high': '' });
+  await page.close();
+});
+
+test('the menu of exports opens from the keyboard, closes on Escape and once a choice is made, the focus back on it', { timeout: TEST_TIMEOUT }, async () => {
+  const page = await pageAs({ scheme: 'light', pointer: 'fine', width: 1280, height: 800 });
+  await openSample(page);
+  const state = () => page.evaluate(() => [document.getElementById('export-menu').open, document.activeElement.id || document.activeElement.tagName]);
+  await page.focus('#export-menu > summary');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Tab');
+  assert.deepEqual(await state(), [true, 'download-all']);
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await state(), [false, 'SUMMARY']);
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await state(), [false, 'SUMMARY']);
+  await page.waitForFunction(() => /^walker\.gif: /.test(document.getElementById('status').textContent));
   await page.close();
 });
