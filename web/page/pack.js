@@ -186,6 +186,8 @@ for (const role of ['low', 'high'])
   $(`pack-${role}`).addEventListener('change', (event) => {
     if (event.target.files.length) chosen[role] = event.target.files[0];
     event.target.value = '';
+    // What was said of the files taken before no longer holds for this slot.
+    $('pack-placed').textContent = '';
     filesChanged();
   });
 $('pack-start').addEventListener('click', pack);

@@ -111,6 +111,11 @@ describe('the round trip', () => {
     await page.click('#pack-start');
     await page.waitForSelector('body[data-pack="packed"]', { timeout: 60_000 });
     assert.deepEqual(await downloaded(downloads, 'walker.spr'), expected.sprite);
+    // Where the palettes went is said until one is chosen anew.
+    assert.match(await page.$eval('#pack-placed', (placed) => placed.textContent), /low\.pal: the low palette/);
+    await (await page.$('#pack-low')).uploadFile(join(SOURCE_DIR, 'examples', 'high.pal'));
+    assert.deepEqual(await page.$$eval('#pack .pack-chosen', (spans) => spans.map((span) => span.textContent)), ['6 files, walker_0.bmp …', 'high.pal', 'high.pal']);
+    assert.doesNotMatch(await page.$eval('#pack-placed', (placed) => placed.textContent), /low\.pal: the low palette/);
     await page.close();
   });
 
