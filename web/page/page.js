@@ -66,12 +66,14 @@ function clear() {
 // Files dropped or chosen together, placed by the stated rule; a single
 // file dropped on a slot goes in that slot.
 function takeFiles(files, slot = null) {
-  const taken =
-    slot && files.length === 1
-      ? { placed: [{ file: files[0], role: slot, why: 'dropped on its slot' }], unused: [] }
-      : placeFiles(files, new Set(ROLES.filter((role) => chosen[role])));
-  for (const { file, role, why } of taken.placed) put(role, file, slot ? why : `by ${why}`);
-  filesChanged(taken.unused);
+  if (slot && files.length === 1) {
+    put(slot, files[0], 'dropped on its slot');
+    filesChanged();
+    return;
+  }
+  const { placed, unused } = placeFiles(files, new Set(ROLES.filter((role) => chosen[role])));
+  for (const { file, role, why } of placed) put(role, file, `by ${why}`);
+  filesChanged(unused);
 }
 
 // Puts `file` in the slot of `role`, for the reason given.

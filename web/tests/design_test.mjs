@@ -99,7 +99,12 @@ const STATES = [
     what: 'the palette opened and the rule shown',
     enter: async (page) => {
       await page.keyboard.press('Escape');
+      // A strip of the colors alone, then each over its index.
+      const indices = () => page.$eval('#low-colors li:nth-child(2) > [aria-hidden]', (number) => number.checkVisibility());
+      assert.equal(await indices(), false);
       await page.click('#palette-toggle');
+      assert.equal(await indices(), true);
+      assert.equal(await page.$eval('#palette-toggle', (button) => button.getAttribute('aria-expanded')), 'true');
       await page.click('#rule-box > summary');
     },
   },
