@@ -9,7 +9,7 @@
 // takes them.
 
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, describe, test } from 'node:test';
 import { openPage, startBrowser } from './browser.mjs';
@@ -152,6 +152,23 @@ describe('the page in both schemes, with a mouse and a finger', () => {
       }
       await page.close();
     });
+  }
+});
+
+// A failure with a notice above it: a palette of 100 bytes and none for the
+// high one, opened.
+test('a failure and a notice read in either scheme, with no axe violation', { timeout: TEST_TIMEOUT }, async () => {
+  const folder = mkdtempSync(join(session.work, 'failure-'));
+  writeFileSync(join(folder, 'low.pal'), readFileSync(join(SOURCE_DIR, 'examples', 'low.pal')).subarray(0, 100));
+  for (const scheme of ['light', 'dark']) {
+    const page = await pageAs({ scheme, pointer: 'fine', width: 1280, height: 800 });
+    await (await page.$('#sprite-file')).uploadFile(join(SOURCE_DIR, 'examples', 'walker.spr'));
+    await (await page.$('#low-file')).uploadFile(join(folder, 'low.pal'));
+    await page.click('#open');
+    assert.equal(await waitForOutcome(page), 'failed');
+    assert.deepEqual(await page.evaluate(() => [document.getElementById('notices').hidden, document.getElementById('failure').hidden]), [false, false]);
+    assert.deepEqual(await axeViolations(page), [], scheme);
+    await page.close();
   }
 });
 
