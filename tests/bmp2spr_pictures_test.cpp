@@ -226,4 +226,15 @@ TEST(Bmp2spr, NearestGivesAColorInNeitherPaletteTheNearestEntry) {
             SpriteFile(3, 1, {{0, 0, 3, 1, {1, 2, 1}}, {0, 0, 3, 1, {}, 28}, {0, 0, 2, 1, {1, 2}}}));
 }
 
+TEST(Bmp2spr, NearestCountsOnePixelOfOnePictureInTheSingular) {
+  TempFolder folder;
+  WriteFile(folder.Path() / "low.pal", TwoReds());
+  WriteFile(folder.Path() / "high.pal", Bytes(384, 0));
+  WriteFile(folder.Path() / "hero_0.bmp", BmpFile(Image{2, 1, {0xFF000000 | 44 << 16, 0xFF000000 | 40 << 16}}, BmpFormat::Rgb24));
+
+  const ToolRun run = Bmp2spr(folder.Path(), {"--nearest", "hero.spr", "low.pal", "high.pal"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(run.Errors, std::string("bmp2spr: nearest palette colors given to 1 pixel in 1 of 1 picture") + LineEnd);
+}
+
 }  // namespace

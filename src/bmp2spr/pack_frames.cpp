@@ -49,6 +49,11 @@ struct Run {
   }
 };
 
+// `count` and the word for what is counted, in the plural but for 1.
+std::string Counted(std::size_t count, const std::string& word) {
+  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
 }  // namespace
 
 PackedSprite PackSpriteFile(const std::string& spriteName, std::span<const TColor, 256> palettes, bool nearest) {
@@ -68,7 +73,6 @@ void PackFrames(bool nearest) {
   LoadPalettes();
   const PackedSprite packed = PackSpriteFile(ParamStr(1), ColorTable, nearest);
   if (nearest)
-    os::WriteStderrLine("bmp2spr: nearest palette colors given to " + std::to_string(packed.NearestPixels) +
-                        " pixels in " + std::to_string(packed.NearestPictures) + " of " +
-                        std::to_string(packed.Pictures) + " pictures");
+    os::WriteStderrLine("bmp2spr: nearest palette colors given to " + Counted(packed.NearestPixels, "pixel") + " in " +
+                        std::to_string(packed.NearestPictures) + " of " + Counted(packed.Pictures, "picture"));
 }

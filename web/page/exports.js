@@ -43,6 +43,21 @@ export function setUpExports(page) {
   });
   for (const { button, kind, name, of = 'frame' } of EXPORTS)
     $(button).addEventListener('click', () => page.opened() && make(page, kind, name(page.opened().stem), of));
+  closeAsMenu($('export-menu'));
+}
+
+// A menu closes once one of its choices is made, on Escape, and on a click
+// anywhere else, the focus going back to it where it was inside.
+function closeAsMenu(menu) {
+  const close = () => {
+    if (!menu.open) return;
+    const inside = menu.contains(document.activeElement);
+    menu.open = false;
+    if (inside) menu.querySelector('summary').focus();
+  };
+  menu.querySelector('.menu-items').addEventListener('click', (event) => event.target.closest('button') && close());
+  menu.addEventListener('keydown', (event) => event.key === 'Escape' && close());
+  document.addEventListener('click', (event) => menu.contains(event.target) || close());
 }
 
 const counted = (count, word) => `${count} ${word}${count === 1 ? '' : 's'}`;
@@ -61,7 +76,6 @@ async function make(page, kind, name, of) {
     shown.done();
     $('status').textContent = `${name} was cancelled.`;
   });
-  $('status').textContent = `Making ${name}…`;
   let made;
   try {
     made = await job.answer;

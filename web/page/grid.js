@@ -159,10 +159,11 @@ export class FrameGrid {
     // Read out in words, the picture and the short captions left out.
     const name = document.createElement('span');
     name.className = 'unseen';
-    name.textContent = `frame ${frame} of ${this.frames.length}, block ${entry.columns} x ${entry.rows} at ${entry.left}, ${entry.top}`;
+    name.textContent = `frame ${frame + 1} of ${this.frames.length}, block ${entry.columns} x ${entry.rows} at ${entry.left}, ${entry.top}`;
     canvas.setAttribute('aria-hidden', 'true');
     const number = document.createElement('p');
-    number.textContent = `${frame}`;
+    // Counted from 1, as the preview's title counts them.
+    number.textContent = `${frame + 1}`;
     const block = document.createElement('p');
     block.textContent = `${entry.left},${entry.top} ${entry.columns}×${entry.rows}`;
     block.title = 'block position (left, top) and size (columns × rows)';

@@ -11,6 +11,24 @@ function bytesInWords(bytes) {
   return `${bytes} bytes`;
 }
 
+// What the tool makes of a palette's colors from `first` on, read from
+// `size` bytes: a color is three bytes (red, green, blue), so the color that
+// the end cuts lacks its last levels, read as 0, and the colors after it
+// have none, which paints them black.
+function shortPalette(first, size) {
+  const cut = first + Math.floor(size / 3);
+  const last = first + 127;
+  const lacks = ['', 'its green and blue bytes', 'its blue byte'][size % 3];
+  const black = lacks ? cut + 1 : cut;
+  const parts = lacks ? [`color ${cut} lacks ${lacks}, read as 0`] : [];
+  if (black === last) parts.push(`color ${last} reads as black`);
+  else if (black < last) parts.push(`colors ${black} to ${last} read as black`);
+  return parts.join(', and ');
+}
+
+// The frames from `first` to `last`, counted from 1, in words.
+const framesFrom = (first, last) => (first === last ? `frame ${first} is` : `frames ${first} to ${last} are`);
+
 // names: {sprite, low, high}, as given to the tool; sizes: the bytes of
 // each as read; directory: the header and records as SpriteDirectory gives
 // them, or null if the tool opened nothing; same: pairs of roles given the
@@ -22,10 +40,8 @@ export function noticesOf({ names, sizes, directory, same }) {
   for (const role of ['low', 'high']) {
     const size = sizes[role];
     if (size === null || size >= PALETTE_SIZE) continue;
-    const first = (role === 'low' ? 0 : 128) + Math.floor(size / 3);
-    const last = role === 'low' ? 127 : 255;
     notices.push(
-      `The ${ROLE_WORDS[role]} ${names[role]} is ${size} bytes, shorter than a palette's ${PALETTE_SIZE}: colors ${first} to ${last} read as black.`,
+      `The ${ROLE_WORDS[role]} ${names[role]} is ${size} bytes, shorter than a palette's ${PALETTE_SIZE}: ${shortPalette(role === 'low' ? 0 : 128, size)}.`,
     );
   }
   if (!directory) return notices;
@@ -36,7 +52,7 @@ export function noticesOf({ names, sizes, directory, same }) {
   const recorded = Math.max(0, Math.min(count, Math.ceil((size - HEADER) / RECORD)));
   if (recorded < count) {
     notices.push(
-      `The header of ${names.sprite} says ${count} frames of ${width} × ${height}, ${bytesInWords(width * height ? count * (54 + 4 * width * height) : 0)} of pictures, but the file of ${size} bytes holds the records of ${recorded === 0 ? 'none of them' : `only ${recorded}`}: frames ${recorded} to ${count - 1} are all background.`,
+      `The header of ${names.sprite} says ${count} frames of ${width} × ${height}, ${bytesInWords(width * height ? count * (54 + 4 * width * height) : 0)} of pictures, but the file of ${size} bytes holds the records of ${recorded === 0 ? 'none of them' : `only ${recorded}`}: ${framesFrom(recorded + 1, count)} all background.`,
     );
   }
   let past = 0;
@@ -51,7 +67,7 @@ export function noticesOf({ names, sizes, directory, same }) {
   }
   if (past)
     notices.push(
-      `${past} frame${past === 1 ? ' has its block' : 's have their blocks'} running past the end of ${names.sprite}, which reads as background (the first: frame ${firstPast}).`,
+      `${past} frame${past === 1 ? ' has its block' : 's have their blocks'} running past the end of ${names.sprite}, which reads as background (the first: frame ${firstPast + 1}).`,
     );
   return notices;
 }

@@ -49,7 +49,8 @@ function nameSpriteFile(files) {
 const plural = (count, word) => `${count} ${word}${count === 1 ? '' : 's'}`;
 
 // Pictures and zips replace those chosen before; palettes take their slots
-// by the page's rule.
+// by the page's rule. Files dropped on the packing panel come here too
+// (page.js).
 export function takePackFiles(files) {
   const pictures = files.filter(forPacking);
   const palettes = files.filter((file) => !pictures.includes(file));
@@ -182,7 +183,7 @@ async function pack() {
     return;
   }
   const nearest = result.stderr.split('\n').find((line) => line.startsWith('bmp2spr: nearest')) ?? '';
-  const counts = / given to (\d+) pixels in (\d+) of (\d+) pictures/.exec(nearest);
+  const counts = / given to (\d+) pixels? in (\d+) of (\d+) pictures?/.exec(nearest);
   const changed = counts ? ` Nearest colors were given to ${plural(Number(counts[1]), 'pixel')} in ${counts[2]} of ${plural(Number(counts[3]), 'picture')}.` : '';
   $('pack-nearest-line').textContent = nearest;
   if (result.code !== 0) {
@@ -208,6 +209,8 @@ for (const role of ['low', 'high'])
   $(`pack-${role}`).addEventListener('change', (event) => {
     if (event.target.files.length) chosen[role] = event.target.files[0];
     event.target.value = '';
+    // What was said of the files taken before no longer holds for this slot.
+    $('pack-placed').textContent = '';
     filesChanged();
   });
 $('pack-start').addEventListener('click', pack);
@@ -217,9 +220,4 @@ $('pack-cancel').addEventListener('click', () => {
   $('pack-progress').hidden = true;
   say('Packing was cancelled.');
   document.body.dataset.pack = 'cancelled';
-});
-// Files dropped on this section are for the pack, not for the frames
-// shown above (page.js leaves them).
-$('pack').addEventListener('drop', (event) => {
-  if (event.dataTransfer.files.length) takePackFiles([...event.dataTransfer.files]);
 });

@@ -2,6 +2,7 @@
 // and hands out the pictures it writes, or its report of what went wrong.
 
 import { directoryOf } from './directory.js';
+import { takeDrops } from './drop.js';
 import { setUpExports, stopExports } from './exports.js';
 import { FrameGrid } from './grid.js';
 import { PixelInspector } from './inspector.js';
@@ -23,6 +24,11 @@ const ROLES = ['sprite', 'low', 'high'];
 const OPENING_ORDER = ['low', 'high', 'sprite'];
 
 const chosen = { sprite: null, low: null, high: null }; // File objects
+// Why each slot holds its file, in the words of the list of where each went,
+// and the files of the last taken that went nowhere, with why: {file, why}.
+const reasons = { sprite: '', low: '', high: '' };
+let unused = [];
+let packed = [];
 const openedBefore = new WeakSet(); // the File objects given to an open already
 let opened = null; // the files last opened: {frames, width, height, background, stem}
 let current = 0;
@@ -40,8 +46,14 @@ function setState(state) {
   document.body.dataset.state = state;
 }
 
+// The preview's zoom, as chosen, and the grid's: half of it, so that the
+// grid holds several frames beside the one looked at.
 function zoom() {
   return Number($('zoom').value);
+}
+
+function gridZoom() {
+  return Math.max(1, Math.floor(zoom() / 2));
 }
 
 function seeThrough() {
@@ -54,28 +66,39 @@ function clear() {
 }
 
 // Files dropped or chosen together: pictures and zips of them go to the
-// packing below with the palettes beside them, the rest placed by the
-// stated rule; a single file dropped on a slot goes in that slot. Says
-// where each went and why.
+// packing panel with the palettes beside them (routes.js), the rest placed
+// by the stated rule; a single file dropped on a slot goes in that slot.
 function takeFiles(dropped, slot = null) {
   const { frames: files, pack } = routeFiles(dropped, slot);
   if (pack.length) takePackFiles(pack);
-  const packed = pack.map((file) => listItem(`${file.name}: for packing, below, as ${packedAs(file)}.`));
+  packed = pack.map((file) => `${file.name}: for packing, below, as ${packedAs(file)}.`);
   if (!files.length) {
-    $('placed').replaceChildren(...packed);
+    showPlaced();
     return;
   }
-  const { placed, unused } =
-    slot && files.length === 1
-      ? { placed: [{ file: files[0], role: slot, why: 'it was dropped there' }], unused: [] }
-      : placeFiles(files, new Set(ROLES.filter((role) => chosen[role])));
-  for (const { file, role } of placed) chosen[role] = file;
-  $('placed').replaceChildren(
-    ...placed.map(({ file, role, why }) => listItem(`${file.name}: the ${ROLE_WORDS[role]}, by ${why}.`)),
-    ...unused.map(({ file, why }) => listItem(`${file.name}: not used, ${why}.`)),
-    ...packed,
-  );
-  filesChanged();
+  if (slot && files.length === 1) {
+    put(slot, files[0], 'dropped on its slot');
+    filesChanged();
+    return;
+  }
+  const { placed, unused } = placeFiles(files, new Set(ROLES.filter((role) => chosen[role])));
+  for (const { file, role, why } of placed) put(role, file, `by ${why}`);
+  filesChanged(unused);
+}
+
+// Puts `file` in the slot of `role`, for the reason given.
+function put(role, file, why) {
+  chosen[role] = file;
+  reasons[role] = why;
+}
+
+// Where each file dropped goes: on the packing panel, to the pack; anywhere
+// else, to the three slots (on a slot, to that slot) or, being pictures, to
+// the pack too.
+function takeDropped(files, place) {
+  if (place === 'pack') takePackFiles(files);
+  else takeFiles(files, place);
+}
 }
 
 function listItem(text) {
@@ -84,11 +107,26 @@ function listItem(text) {
   return item;
 }
 
-function filesChanged() {
+// Lists where each file is now and why, what was not used of the files
+// last taken, and what went to the pack.
+function showPlaced() {
+  $('placed').replaceChildren(
+    ...ROLES.filter((role) => chosen[role]).map((role) => listItem(`${chosen[role].name}: the ${ROLE_WORDS[role]}, ${reasons[role]}.`)),
+    ...unused.map(({ file, why }) => listItem(`${file.name}: not used, ${why}.`)),
+    ...packed.map(listItem),
+  );
+}
+
+// Says where each file is now and why, and what was not used of the files
+// last taken, then opens the three once they are there.
+function filesChanged(notUsed = []) {
+  unused = notUsed;
   for (const role of ROLES) {
     $(`${role}-name`).textContent = chosen[role] ? chosen[role].name : '';
     $(`${role}-move`).disabled = !chosen[role];
   }
+  showPlaced();
+  if (unused.length) $('rule-box').open = true;
   if (ROLES.every((role) => chosen[role])) open();
   else {
     const missing = ROLES.filter((role) => !chosen[role]).map((role) => `the ${ROLE_WORDS[role]}`);
@@ -96,19 +134,21 @@ function filesChanged() {
   }
 }
 
-// Shows `words` with a Cancel button once `seconds` have passed, until
-// done() is called.
+// Says `words` on the status line, and after a second shows Cancel before
+// them, until done() is called; say() puts other words there meanwhile.
 function progress(words, onCancel) {
+  let running = true;
+  $('status').textContent = words;
   const timer = setTimeout(() => {
-    $('progress-words').textContent = words;
     $('progress').hidden = false;
   }, 1000);
   $('cancel').onclick = onCancel;
   return {
     say: (more) => {
-      $('progress-words').textContent = more;
+      if (running) $('status').textContent = more;
     },
     done: () => {
+      running = false;
       clearTimeout(timer);
       $('progress').hidden = true;
     },
@@ -122,7 +162,6 @@ async function open() {
   stopExports();
   const ticket = ++opening;
   setState('opening');
-  $('status').textContent = 'Opening…';
   $('failure').hidden = true;
   const started = performance.now();
   const files = {};
@@ -173,7 +212,7 @@ async function open() {
   current = 0;
   $('viewer').hidden = frames.length === 0;
   $('grid').classList.toggle('checkerboard', seeThrough());
-  grid.show(frames, width, height, zoom(), clear());
+  grid.show(frames, width, height, gridZoom(), clear());
   if (frames.length) showFrame(0);
   showColors();
   const elapsed = Math.round(performance.now() - started);
@@ -243,15 +282,16 @@ function showFrame(frame) {
   }
   canvas.style.width = `${opened.width * zoom()}px`;
   $('current').classList.toggle('checkerboard', seeThrough());
-  // The tool names every picture after the sprite file as frame 0's is.
+  // The tool names every picture after the sprite file as frame 0's is,
+  // numbered from 0; the frames are counted from 1, as people count them.
   const name = `${opened.stem}_${frame}.bmp`;
-  $('current-title').textContent = `Frame ${frame} of ${opened.frames.length}: ${name}`;
+  $('current-title').textContent = `Frame ${frame + 1} of ${opened.frames.length}: ${name}`;
   $('current-block').textContent =
     `Block at ${entry.left}, ${entry.top}, ${entry.columns} × ${entry.rows} pixels, from byte ${entry.offset} of the file.`;
   $('download-one').textContent = `Download ${name}`;
   $('download-png').textContent = `Download ${opened.stem}_${frame}.png`;
   // Announced when stepped to, not while playing.
-  $('announce').textContent = player ? '' : `Frame ${frame} of ${opened.frames.length}`;
+  $('announce').textContent = player ? '' : `Frame ${frame + 1} of ${opened.frames.length}`;
   grid.select(frame);
   grid.reveal(frame);
   inspector.show(frame, entry, opened.width, opened.height);
@@ -277,9 +317,11 @@ function stopPlaying() {
   $('play').textContent = 'Play';
 }
 
-// Frames a second, as set.
+// Frames a second, as set, within the field's 1 to 60; 8 while it holds no
+// number.
 function speed() {
-  return Math.min(60, Math.max(1, Number($('speed').value) || 8));
+  const asked = $('speed').valueAsNumber;
+  return Number.isFinite(asked) ? Math.min(60, Math.max(1, asked)) : 8;
 }
 
 function startPlaying() {
@@ -290,7 +332,7 @@ function startPlaying() {
 
 function restyle() {
   if (!opened) return;
-  grid.restyle(zoom(), clear());
+  grid.restyle(gridZoom(), clear());
   $('grid').classList.toggle('checkerboard', seeThrough());
   showFrame(current);
 }
@@ -299,14 +341,16 @@ function restyle() {
 // file again, edited since, is a change too.
 for (const role of ROLES) {
   $(`${role}-file`).addEventListener('change', (event) => {
-    if (event.target.files.length) chosen[role] = event.target.files[0];
+    if (event.target.files.length) put(role, event.target.files[0], 'chosen for its slot');
     event.target.value = '';
     filesChanged();
   });
   $(`${role}-move`).addEventListener('change', (event) => {
     const to = event.target.value;
     event.target.value = '';
-    [chosen[role], chosen[to]] = [chosen[to], chosen[role]];
+    const [mine, theirs] = [chosen[role], chosen[to]];
+    put(to, mine, `moved from the ${ROLE_WORDS[role]}`);
+    put(role, theirs, `moved from the ${ROLE_WORDS[to]}`);
     filesChanged();
   });
 }
@@ -316,7 +360,9 @@ $('any-files').addEventListener('change', (event) => {
   takeFiles(files);
 });
 $('swap').addEventListener('click', () => {
-  [chosen.low, chosen.high] = [chosen.high, chosen.low];
+  const [low, high] = [chosen.low, chosen.high];
+  put('low', high, 'swapped from the high palette');
+  put('high', low, 'swapped from the low palette');
   filesChanged();
 });
 $('open').addEventListener('click', open);
@@ -324,7 +370,17 @@ $('zoom').addEventListener('change', restyle);
 $('onion').addEventListener('change', restyle);
 for (const radio of document.querySelectorAll('input[name="background"]')) radio.addEventListener('change', restyle);
 $('play').addEventListener('click', () => (player ? stopPlaying() : startPlaying()));
-$('speed').addEventListener('change', () => player && startPlaying());
+// The field shows the speed played at, as a number out of its bounds is
+// taken as the nearest bound.
+$('speed').addEventListener('change', () => {
+  if (Number.isFinite($('speed').valueAsNumber)) $('speed').value = `${speed()}`;
+  if (player) startPlaying();
+});
+$('palette-toggle').addEventListener('click', () => {
+  const open = $('palette').classList.toggle('compact') === false;
+  $('palette-toggle').setAttribute('aria-expanded', `${open}`);
+  $('palette-toggle').textContent = open ? 'Show the colors as a strip' : "Show each color's index";
+});
 $('previous').addEventListener('click', () => step(-1));
 $('next').addEventListener('click', () => step(1));
 $('download-one').addEventListener('click', async () => {
@@ -346,24 +402,7 @@ $('grid').addEventListener('keydown', (event) => {
   event.preventDefault();
 });
 
-// Dropping anywhere on the page.
-let dragging = 0;
-document.addEventListener('dragenter', (event) => {
-  event.preventDefault();
-  $('drop-hint').hidden = ++dragging <= 0;
-});
-document.addEventListener('dragleave', () => {
-  $('drop-hint').hidden = --dragging <= 0;
-});
-document.addEventListener('dragover', (event) => event.preventDefault());
-document.addEventListener('drop', (event) => {
-  event.preventDefault();
-  dragging = 0;
-  $('drop-hint').hidden = true;
-  if (event.target.closest?.('#pack')) return; // pack.js takes them
-  const slot = event.target.closest?.('.slot[data-role]')?.dataset.role ?? null;
-  if (event.dataTransfer.files.length) takeFiles([...event.dataTransfer.files], slot);
-});
+takeDrops(takeDropped);
 
 setState('loading');
 keepForOffline();

@@ -43,9 +43,11 @@ export async function serve(folder) {
 }
 
 // The browser, headless, with a profile of its own, which close() removes:
-// Debian's Chromium, or its Firefox where BROWSER is firefox. Nothing is
-// downloaded: the browser is the system's.
-export async function startBrowser() {
+// Debian's Chromium, or its Firefox where BROWSER is firefox, with the
+// preferences `firefoxPrefs` (Firefox has no emulation of a color scheme
+// or a pointer that the driver reaches). Nothing is downloaded: the
+// browser is the system's.
+export async function startBrowser(firefoxPrefs = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'spr2bmp-browser-'));
   const firefox = process.env.BROWSER === 'firefox';
   const args = firefox
@@ -68,6 +70,7 @@ export async function startBrowser() {
     headless: true,
     args,
     userDataDir: firefox ? profile : undefined,
+    extraPrefsFirefox: firefoxPrefs,
     defaultViewport: { width: 1280, height: 900, deviceScaleFactor: 1 },
   });
   return {

@@ -24,6 +24,7 @@ import {
   downloaded,
   example,
   pageWithDownloads,
+  press,
   session,
   spriteFile,
   unpackWorkerStops,
@@ -74,10 +75,12 @@ const setSpeed = (page, speed) =>
     String(speed),
   );
 
-// The README's picture of the exports: the page as they leave it, and
-// under it the sheet and the animations as the browser shows them, at
-// twice their size on a checkerboard, where they are transparent.
+// The README's picture of the exports: the page as they leave it, with
+// their menu open, and under it the sheet and the animations as the
+// browser shows them, at twice their size on a checkerboard, where they
+// are transparent.
 async function exportsPicture(page, downloads, stem) {
+  await page.click('#export-menu > summary');
   const shot = await page.screenshot({ encoding: 'base64', clip: { x: 0, y: 0, width: 1280, height: 640 } });
   const url = (name, type) => `data:${type};base64,${readFileSync(join(downloads, name)).toString('base64')}`;
   const figure = (name, type, caption) =>
@@ -86,7 +89,7 @@ async function exportsPicture(page, downloads, stem) {
   // As high as it needs, no higher: the screenshot takes the whole page.
   await blank.setViewport({ width: 1280, height: 200 });
   await blank.setContent(`<!DOCTYPE html><style>
-      body { margin: 0; font: 16px sans-serif; background: #f4f4f6; }
+      body { margin: 0; font: 16px sans-serif; background: #eeeef2; }
       #exports { display: flex; gap: 32px; padding: 8px 16px 16px; align-items: flex-end; }
       figure { margin: 0; }
       img { image-rendering: pixelated; display: block;
@@ -195,7 +198,7 @@ describe('each export is the tool\'s pictures, its background transparent', () =
         ['#download-apng', [`${stem}_animated.png`]],
         ['#download-sheet', [`${stem}_sheet.png`, `${stem}_sheet.json`]],
       ]) {
-        await page.click(button);
+        await press(page, button);
         for (const name of made) await downloaded(downloads, name);
       }
       if (picture) await exportsPicture(page, downloads, stem);
@@ -232,14 +235,14 @@ describe('each export is the tool\'s pictures, its background transparent', () =
 test('the largest sprite sheet, cancelled and made again band by band within the memory bound', { timeout: LONG_TEST_TIMEOUT }, async () => {
   const frames = 4096;
   const { page, downloads } = await opened('largest', files(spriteFile(255, 255, Array(frames).fill({})), 'large.spr'));
-  await page.click('#download-sheet');
+  await press(page, '#download-sheet');
   await page.waitForSelector('#progress:not([hidden])', { timeout: 30_000 });
   await page.click('#cancel');
   await page.waitForFunction(() => document.getElementById('status').textContent === 'large_sheet.png was cancelled.');
   assert.equal(await page.$eval('#progress', (progress) => progress.hidden), true);
   assert.ok(await unpackWorkerStops(page), 'the sheet is still being made');
 
-  await page.click('#download-sheet');
+  await press(page, '#download-sheet');
   let peak = 0;
   let done = false;
   const sampled = (async () => {
@@ -311,7 +314,7 @@ describe('exports refused, with what is wrong, and no file', () => {
         await page.$eval('#status', (status) => {
           status.textContent = '';
         });
-        await page.click(button);
+        await press(page, button);
         await page.waitForFunction(() => / could not be made /.test(document.getElementById('status').textContent));
         const name = (await status(page)).split(' ')[0];
         assert.equal(await status(page), words(name));

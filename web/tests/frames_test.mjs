@@ -3,8 +3,7 @@
 // drawn, played and offered, one by one and as a zip, and what the page
 // loads; the page on a phone and for screen readers; Previous.
 //
-// SCREENSHOT_DIR: where the page's screenshot goes; the others as
-// page_session.mjs takes them.
+// The environment as page_session.mjs takes it.
 
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -21,6 +20,7 @@ import {
   dropFiles,
   example,
   pageWithDownloads,
+  press,
   runCli,
   sampleFolder,
   session,
@@ -29,8 +29,6 @@ import {
   waitForOutcome,
   zipEntries,
 } from './page_session.mjs';
-
-const { SCREENSHOT_DIR } = process.env;
 
 useSession();
 
@@ -64,7 +62,7 @@ describe('the sample', () => {
       cells,
       [0, 1, 2, 3, 4, 5].map((frame) => {
         const at = 4 + 8 * frame;
-        return [`${frame}`, `${sprite[at]},${sprite[at + 1]} ${sprite[at + 2]}×${sprite[at + 3]}`];
+        return [`${frame + 1}`, `${sprite[at]},${sprite[at + 1]} ${sprite[at + 2]}×${sprite[at + 3]}`];
       }),
     );
   });
@@ -79,7 +77,7 @@ describe('the sample', () => {
   });
 
   test('offers a zip that holds exactly the pictures of the tool', { timeout: TEST_TIMEOUT }, async () => {
-    await page.click('#download-all');
+    await press(page, '#download-all');
     const zip = join(downloads, 'walker.zip');
     await downloaded(downloads, 'walker.zip');
     // Python's zipfile reads it, checking each entry's CRC, and gives the
@@ -100,7 +98,8 @@ with zipfile.ZipFile(sys.argv[1]) as archive:
   });
 
   test('draws the frames as the README picture shows them', { timeout: TEST_TIMEOUT }, async () => {
-    await page.select('#zoom', '2');
+    // The grid at twice their size: half the preview's zoom.
+    await page.select('#zoom', '4');
     const shots = [];
     for (let frame = 0; frame < 6; frame++) {
       // The cells are made again at the new zoom: each is taken once drawn.
@@ -139,7 +138,6 @@ with zipfile.ZipFile(sys.argv[1]) as archive:
     }, readme, shots);
     await blank.close();
     assert.deepEqual(differences, [0, 0, 0, 0, 0, 0]);
-    await page.screenshot({ path: join(SCREENSHOT_DIR, `page-${process.env.BROWSER ?? 'chromium'}.png`), clip: { x: 0, y: 0, width: 1280, height: 600 } });
   });
 
   test('leaves the background transparent on the checkerboard, and fuchsia otherwise', { timeout: TEST_TIMEOUT }, async () => {
@@ -171,12 +169,24 @@ with zipfile.ZipFile(sys.argv[1]) as archive:
     });
     const title = () => page.$eval('#current-title', (title) => title.textContent);
     await page.click('#play');
-    await page.waitForFunction(() => !document.getElementById('current-title').textContent.startsWith('Frame 0 '));
+    await page.waitForFunction(() => !document.getElementById('current-title').textContent.startsWith('Frame 1 '));
     await page.click('#play');
     const stopped = await title();
     await new Promise((resolve) => setTimeout(resolve, 200));
     assert.equal(await title(), stopped);
-    assert.match(stopped, /^Frame [1-5] of 6: walker_[1-5]\.bmp$/);
+    assert.match(stopped, /^Frame [2-6] of 6: walker_[1-5]\.bmp$/);
+  });
+
+  test('plays a speed of 0 at the slowest that the field takes, 1 frame a second, and says so', { timeout: TEST_TIMEOUT }, async () => {
+    await page.$eval('#speed', (speed) => {
+      speed.value = '';
+    });
+    await page.type('#speed', '0');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.$eval('#speed', (speed) => speed.value), '1');
+    await press(page, '#download-gif');
+    await downloaded(downloads, 'walker.gif');
+    assert.match(await page.$eval('#status', (status) => status.textContent), /^walker\.gif: 6 frames at 1 a second, /);
   });
 
   test('loads nothing but its own files, within its Content-Security-Policy', { timeout: TEST_TIMEOUT }, async () => {
@@ -211,16 +221,16 @@ test('on a phone and for screen readers: the whole grid, whole previews, names, 
   await page.select('#zoom', '1');
   assert.equal(
     await page.$eval('.cell[data-frame="3"] .unseen', (name) => name.textContent),
-    `frame 3 of 6, block ${example('walker.spr')[4 + 8 * 3 + 2]} x ${example('walker.spr')[4 + 8 * 3 + 3]} at ${example('walker.spr')[4 + 8 * 3]}, ${example('walker.spr')[4 + 8 * 3 + 1]}`,
+    `frame 4 of 6, block ${example('walker.spr')[4 + 8 * 3 + 2]} x ${example('walker.spr')[4 + 8 * 3 + 3]} at ${example('walker.spr')[4 + 8 * 3]}, ${example('walker.spr')[4 + 8 * 3 + 1]}`,
   );
   await page.focus('.cell[data-frame="0"]');
   const announced = () => page.$eval('#announce', (status) => status.textContent);
   await page.keyboard.press('End');
-  assert.equal(await announced(), 'Frame 5 of 6');
+  assert.equal(await announced(), 'Frame 6 of 6');
   assert.equal(await page.evaluate(() => document.activeElement.dataset.frame), '5');
   await page.keyboard.press('Home');
   await page.keyboard.press('ArrowRight');
-  assert.equal(await announced(), 'Frame 1 of 6');
+  assert.equal(await announced(), 'Frame 2 of 6');
   await page.keyboard.press(' ');
   assert.equal(await page.$eval('#play', (button) => button.textContent), 'Pause');
   await page.keyboard.press(' ');
@@ -237,6 +247,6 @@ test('Previous on the first frame shows the last', { timeout: TEST_TIMEOUT }, as
   await dropFiles(page, SAMPLE.map((name) => ({ name, bytes: example(name) })));
   assert.equal(await waitForOutcome(page), 'opened');
   await page.click('#previous');
-  assert.match(await page.$eval('#current-title', (title) => title.textContent), /^Frame 5 of 6: walker_5\.bmp$/);
+  assert.match(await page.$eval('#current-title', (title) => title.textContent), /^Frame 6 of 6: walker_5\.bmp$/);
   await page.close();
 });

@@ -16,6 +16,7 @@ import {
   downloadPicture,
   downloaded,
   pageWithDownloads,
+  press,
   runCli,
   sampleFolder,
   sha256,
@@ -51,13 +52,16 @@ test('opens 65,535 frames, draws only the cells on screen and zips them all as t
   assert.equal(sha256(last.bytes), expected.pictures[`many_${frames - 1}.bmp`]);
 
   // Cancelled once its progress shows, then made whole.
-  await page.click('#download-all');
+  await press(page, '#download-all');
   await page.waitForSelector('#progress:not([hidden])', { timeout: 30_000 });
+  // Said once, on the status line, with Cancel before it.
+  await page.waitForFunction(() => /^Making many\.zip: \d+ % of 65535 pictures…$/.test(document.getElementById('status').textContent), { timeout: 30_000 });
+  assert.equal(await page.$eval('#progress', (progress) => progress.textContent.trim()), 'Cancel');
   await page.click('#cancel');
   await page.waitForFunction(() => document.getElementById('status').textContent === 'many.zip was cancelled.');
   assert.equal(await page.$eval('#progress', (progress) => progress.hidden), true);
   assert.ok(await unpackWorkerStops(page), 'the zip is still being made');
-  await page.click('#download-all');
+  await press(page, '#download-all');
   const zip = await downloaded(downloads, 'many.zip');
   assert.deepEqual(zipEntries(zip), expected.pictures);
   const memory = await memoryOf(page);

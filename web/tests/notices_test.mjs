@@ -107,13 +107,13 @@ describe('bad and odd files open as the tool opens them, with a notice of what l
       what: 'the 4 bytes ff ff ff ff as the sprite file',
       sprite: { name: 'four.spr', bytes: Buffer.from([0xff, 0xff, 0xff, 0xff]) },
       status: /^four\.spr: 65535 frames of 255 × 255/,
-      notices: [/^The header of four\.spr says 65535 frames of 255 × 255, 17\.\d GB of pictures, but the file of 4 bytes holds the records of none of them: frames 0 to 65534 are all background\.$/],
+      notices: [/^The header of four\.spr says 65535 frames of 255 × 255, 17\.\d GB of pictures, but the file of 4 bytes holds the records of none of them: frames 1 to 65535 are all background\.$/],
     },
     {
       what: 'a JPEG as the sprite file',
       sprite: { name: 'photo.jpg', bytes: jpeg },
       status: /^photo\.jpg: 55551 frames of 255 × 224/,
-      notices: [/says 55551 frames of 255 × 224, .* holds the records of only 1240: frames 1240 to 55550 are all background/, /^1240 frames have their blocks running past the end of photo\.jpg/],
+      notices: [/says 55551 frames of 255 × 224, .* holds the records of only 1240: frames 1241 to 55551 are all background/, /^1240 frames have their blocks running past the end of photo\.jpg/],
     },
     {
       what: '4 KiB of random bytes as the sprite file',
@@ -131,15 +131,29 @@ describe('bad and odd files open as the tool opens them, with a notice of what l
       what: 'a sprite file cut inside its directory',
       sprite: { name: 'walker.spr', bytes: walker.bytes.subarray(0, 30) },
       status: /^walker\.spr: 6 frames of 64 × 64/,
-      notices: [/the file of 30 bytes holds the records of only 4: frames 4 to 5 are all background/, /^3 frames have their blocks running past the end of walker\.spr.*\(the first: frame 0\)/],
+      notices: [/the file of 30 bytes holds the records of only 4: frames 5 to 6 are all background/, /^3 frames have their blocks running past the end of walker\.spr.*\(the first: frame 1\)/],
       compare: true,
     },
+    // A color is three bytes: the end cuts one, or falls between two.
     {
       what: 'a short palette',
       low: { name: 'low.pal', bytes: low.bytes.subarray(0, 100) },
       status: /^walker\.spr: 6 frames/,
-      notices: [/^The low palette low\.pal is 100 bytes, shorter than a palette's 384: colors 33 to 127 read as black\.$/],
+      notices: [/^The low palette low\.pal is 100 bytes, shorter than a palette's 384: color 33 lacks its green and blue bytes, read as 0, and colors 34 to 127 read as black\.$/],
       compare: true,
+    },
+    {
+      what: 'a palette short of its last blue byte',
+      low: { name: 'low.pal', bytes: low.bytes.subarray(0, 383) },
+      status: /^walker\.spr: 6 frames/,
+      notices: [/^The low palette low\.pal is 383 bytes, shorter than a palette's 384: color 127 lacks its blue byte, read as 0\.$/],
+      compare: true,
+    },
+    {
+      what: 'a palette short of its last color',
+      high: { name: 'high.pal', bytes: high.bytes.subarray(0, 381) },
+      status: /^walker\.spr: 6 frames/,
+      notices: [/^The high palette high\.pal is 381 bytes, shorter than a palette's 384: color 255 reads as black\.$/],
     },
     {
       what: 'one file in two roles',

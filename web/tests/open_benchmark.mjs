@@ -76,6 +76,7 @@ try {
     const scrolling = performance.now() - scrolled;
 
     const zipping = performance.now();
+    await page.click('#export-menu > summary');
     await page.click('#download-all');
     // Asked each second, as a zip may take longer than one call to the
     // browser may wait.

@@ -87,16 +87,25 @@ describe('files dropped together take their slots by the stated rule', () => {
   // A palette whose name tells neither, dropped alone: into the slot that
   // no palette holds, never over one that does.
   for (const { first, slots, placed } of [
-    { first: ['low.pal'], slots: ['', 'low.pal', 'colors.pal'], placed: 'colors.pal: the high palette, by its extension, .pal, and the order of the names.' },
-    { first: ['high.pal'], slots: ['', 'colors.pal', 'high.pal'], placed: 'colors.pal: the low palette, by its extension, .pal, and the order of the names.' },
-    { first: SAMPLE, slots: SAMPLE, placed: 'colors.pal: not used, a palette whose name does not tell which: drop it on its slot.' },
+    { first: ['low.pal'], slots: ['', 'low.pal', 'colors.pal'], placed: ['low.pal: the low palette, by the word "low" in its name.', 'colors.pal: the high palette, by its extension, .pal, and the order of the names.'] },
+    { first: ['high.pal'], slots: ['', 'colors.pal', 'high.pal'], placed: ['colors.pal: the low palette, by its extension, .pal, and the order of the names.', 'high.pal: the high palette, by the word "high" in its name.'] },
+    {
+      first: SAMPLE,
+      slots: SAMPLE,
+      placed: [
+        'walker.spr: the sprite file, by its extension, .spr.',
+        'low.pal: the low palette, by the word "low" in its name.',
+        'high.pal: the high palette, by the word "high" in its name.',
+        'colors.pal: not used, a palette whose name does not tell which: drop it on its slot.',
+      ],
+    },
   ]) {
     test(`colors.pal dropped alone after ${first.join(', ')}`, { timeout: TEST_TIMEOUT }, async () => {
       const { page } = await openPage(session.browser.browser, session.server.url);
       await dropFiles(page, first.map((name) => ({ name, bytes: example(name) })));
       await dropFiles(page, [{ name: 'colors.pal', bytes: example('high.pal') }]);
       assert.deepEqual(await page.$$eval('.chosen', (spans) => spans.map((span) => span.textContent)), slots);
-      assert.equal(await page.$eval('#placed', (list) => list.textContent), placed);
+      assert.deepEqual(await page.$$eval('#placed li', (items) => items.map((item) => item.textContent)), placed);
       await page.close();
     });
   }
@@ -113,14 +122,46 @@ describe('files dropped together take their slots by the stated rule', () => {
     await page.close();
   });
 
-  test('a file moved to another slot changes places with its file', { timeout: TEST_TIMEOUT }, async () => {
-    const { page } = await openPage(session.browser.browser, session.server.url);
-    await dropFiles(page, SAMPLE.map((name) => ({ name, bytes: example(name) })));
-    assert.equal(await waitForOutcome(page), 'opened');
-    await page.select('#low-move', 'high');
-    assert.deepEqual(await page.$$eval('.chosen', (spans) => spans.map((span) => span.textContent)), ['walker.spr', 'high.pal', 'low.pal']);
-    await page.close();
-  });
+  // After the three are dropped, one slot changed: the list of where each
+  // file went says where each is now.
+  for (const { what, change, slots, placed } of [
+    {
+      what: 'a file moved to another slot changes places with its file',
+      change: (page) => page.select('#low-move', 'high'),
+      slots: ['walker.spr', 'high.pal', 'low.pal'],
+      placed: ['high.pal: the low palette, moved from the high palette.', 'low.pal: the high palette, moved from the low palette.'],
+    },
+    {
+      what: 'the palettes swapped',
+      change: (page) => page.click('#swap'),
+      slots: ['walker.spr', 'high.pal', 'low.pal'],
+      placed: ['high.pal: the low palette, swapped from the high palette.', 'low.pal: the high palette, swapped from the low palette.'],
+    },
+    {
+      what: 'a palette chosen for its slot',
+      change: async (page) => (await page.$('#low-file')).uploadFile(join(SOURCE_DIR, 'examples', 'high.pal')),
+      slots: ['walker.spr', 'high.pal', 'high.pal'],
+      placed: ['high.pal: the low palette, chosen for its slot.', 'high.pal: the high palette, by the word "high" in its name.'],
+    },
+    {
+      what: 'a sprite file dropped on its slot',
+      change: (page) => dropFiles(page, [{ name: 'other.spr', bytes: example('walker.spr') }], 'sprite'),
+      slots: ['other.spr', 'low.pal', 'high.pal'],
+      placed: ['other.spr: the sprite file, dropped on its slot.', 'low.pal: the low palette, by the word "low" in its name.'],
+    },
+  ]) {
+    test(what, { timeout: TEST_TIMEOUT }, async () => {
+      const { page } = await openPage(session.browser.browser, session.server.url);
+      await dropFiles(page, SAMPLE.map((name) => ({ name, bytes: example(name) })));
+      assert.equal(await waitForOutcome(page), 'opened');
+      await change(page);
+      await page.waitForFunction((slots) => [...document.querySelectorAll('.chosen')].map((span) => span.textContent).join() === slots.join(), {}, slots);
+      const list = await page.$$eval('#placed li', (items) => items.map((item) => item.textContent));
+      assert.equal(list.length, 3, list.join('\n'));
+      for (const line of placed) assert.ok(list.includes(line), `${line} is not in\n${list.join('\n')}`);
+      await page.close();
+    });
+  }
 });
 
 // The palettes are copied in, the sprite file is read where it is: each

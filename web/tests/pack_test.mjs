@@ -23,6 +23,7 @@ import {
   dropFiles,
   example,
   pageWithDownloads,
+  press,
   runCli,
   sampleFolder,
   session,
@@ -130,6 +131,11 @@ describe('the round trip', () => {
     await page.click('#pack-start');
     await page.waitForSelector('body[data-pack="packed"]', { timeout: 60_000 });
     assert.deepEqual(await downloaded(downloads, 'walker.spr'), expected.sprite);
+    // Where the palettes went is said until one is chosen anew.
+    assert.match(await page.$eval('#pack-placed', (placed) => placed.textContent), /low\.pal: the low palette/);
+    await (await page.$('#pack-low')).uploadFile(join(SOURCE_DIR, 'examples', 'high.pal'));
+    assert.deepEqual(await page.$$eval('#pack .pack-chosen', (spans) => spans.map((span) => span.textContent)), ['6 files, walker_0.bmp …', 'high.pal', 'high.pal']);
+    assert.doesNotMatch(await page.$eval('#pack-placed', (placed) => placed.textContent), /low\.pal: the low palette/);
     await page.close();
   });
 
@@ -236,7 +242,7 @@ with zipfile.ZipFile(os.path.join(folder, 'walker.zip'), 'w') as archive:
       ({ page, downloads } = await pageWithDownloads('zip'));
       await (await page.$('#any-files')).uploadFile(...SAMPLE.map((name) => join(folder, name)));
       assert.equal(await waitForOutcome(page), 'opened');
-      await page.click('#download-all');
+      await press(page, '#download-all');
       zip = await downloaded(downloads, 'walker.zip');
       const entries = join(session.work, 'zip-entries');
       mkdirSync(entries);

@@ -101,6 +101,13 @@ export async function downloaded(folder, name) {
   throw new Error(`no download ${name}`);
 }
 
+// Clicks a button as a user does: the menu that holds it opened first.
+export async function press(page, selector) {
+  const menu = await page.$eval(selector, (button) => button.closest('details:not([open])')?.id ?? null);
+  if (menu) await page.click(`#${menu} > summary`);
+  await page.click(selector);
+}
+
 // Downloads the picture of `frame` as the page offers it: the cell chosen,
 // then the button under the current frame.
 export async function downloadPicture(page, folder, frame) {
