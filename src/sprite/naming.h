@@ -1,8 +1,25 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 // The picture of frame `frame`: the sprite file's name with its extension
 // replaced by "_<frame>.bmp" (HERO.SPR gives HERO_0.bmp, HERO_1.bmp, ...).
 std::string FrameFileName(std::string_view spriteName, int frame);
+
+// A name read back as FrameFileName writes it, each part a view into the
+// name: the sprite file's name up to its extension ("art/hero" of
+// art/hero_12.bmp), the digits of the frame's number, and the number
+// (MaxFrames for any past the last frame).
+struct PictureName {
+  std::string_view Stem;
+  std::string_view Digits;
+  int Frame;
+};
+
+// `name` read as a picture's name, or nothing for a name that FrameFileName
+// never writes: a number with a leading zero ("hero_01.bmp"), none, no "_"
+// before it. The extension is matched as the file system matches names, so
+// that on Windows HERO_2.BMP is frame 2 and elsewhere it is no picture.
+std::optional<PictureName> ReadPictureName(std::string_view name);

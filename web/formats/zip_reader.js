@@ -4,14 +4,14 @@
 // encrypted, compressed otherwise, split over disks, written as a stream
 // or overlapping another, a CRC or a size that does not match, refuses the
 // whole archive with a message; nothing is guessed. An entry is taken only
-// if it is named like a picture, NAME_N.bmp, at the top of the archive.
+// if it is at the top of the archive and its name is a picture's, as the
+// caller tells.
 
 import { crc32 } from './file_parts.js';
 import { getUint64, MAX16, MAX32, ZIP_CENTRAL, ZIP_END, ZIP_END64, ZIP_EXTENSION64, ZIP_LOCAL, ZIP_LOCATOR64 } from './zip_layout.js';
 
 export class ZipRefused extends Error {}
 
-const PICTURE_NAME = /^[^/\\]*_(0|[1-9][0-9]*)\.bmp$/i;
 // More than the names of 65,535 pictures take: a larger central directory
 // is not one of pictures, and would only be read into memory.
 const MOST_CENTRAL = 16 << 20;
@@ -194,12 +194,14 @@ async function entryBlob(file, entry, from) {
   return entry.method === 0 ? data : new Blob([...blobs, ...parts]);
 }
 
-// The pictures of the archive `file`: {pictures: [{name, blob}], left: [the
-// names not taken]}. Raises ZipRefused, saying why.
-export async function zipPictures(file) {
+// The pictures of the archive `file`, those entries at its top whose name
+// `isPicture(name)`: {pictures: [{name, blob}], left: [the names not
+// taken]}. Raises ZipRefused, saying why.
+export async function zipPictures(file, isPicture) {
   const central = await centralDirectory(file);
   const entries = await entriesOf(file, central);
-  const taken = entries.filter((entry) => PICTURE_NAME.test(entry.name));
+  const picture = (entry) => !/[/\\]/.test(entry.name) && isPicture(entry.name);
+  const taken = entries.filter(picture);
   const names = new Set();
   for (const entry of taken) {
     if (names.has(entry.name)) throw new ZipRefused(`it holds ${entry.name} twice`);
@@ -220,5 +222,5 @@ export async function zipPictures(file) {
   }
   const pictures = [];
   for (const [k, entry] of taken.entries()) pictures.push({ name: entry.name, blob: await entryBlob(file, entry, starts[k]) });
-  return { pictures, left: entries.filter((entry) => !PICTURE_NAME.test(entry.name)).map((entry) => entry.name) };
+  return { pictures, left: entries.filter((entry) => !picture(entry)).map((entry) => entry.name) };
 }

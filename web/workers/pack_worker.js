@@ -13,13 +13,13 @@
 // A worker of its own, beside spr2bmp's (unpack_worker.js): a pack runs while
 // the frames are shown, and Cancel ends it by ending this worker alone.
 //
-// Requests: {id, kind: 'ready'} and {id, kind: 'pack', pictures: [File],
-// low, high: File or null, name, nearest}; each gets one answer {id, ...},
-// or {id, error}.
+// Requests: {id, kind: 'ready'}, {id, kind: 'names', names} and {id, kind:
+// 'pack', pictures: [File], low, high: File or null, name, nearest}; each
+// gets one answer {id, ...}, or {id, error}.
 
 import { zipPictures, ZipRefused } from '../formats/zip_reader.js';
 import Bmp2spr from './bmp2spr.js';
-import { failRefusedReads, removeFolder } from './worker_files.js';
+import { failRefusedReads, failureFields, pictureFields, removeFolder } from './worker_files.js';
 
 // The module's name in the report, as the executable's on the command line.
 const PROGRAM = 'bmp2spr.wasm';
@@ -48,7 +48,7 @@ const ready = Bmp2spr({
 
 const text = (bytes) => new TextDecoder().decode(Uint8Array.from(bytes));
 
-// The pictures of the files given: each .bmp file as it is, each .zip's
+// The pictures of the files given: each picture as it is, each .zip's
 // pictures; a later picture of a name takes the place of an earlier one.
 // Returns {pictures: Map name -> Blob, taken: [words], refused} where
 // `refused` names a zip that could not be read, and why.
@@ -59,7 +59,7 @@ async function picturesOf(files) {
     if (/\.zip$/i.test(file.name)) {
       let read;
       try {
-        read = await zipPictures(file);
+        read = await zipPictures(file, (entry) => pictureFields(tool, entry) !== null);
       } catch (error) {
         if (!(error instanceof ZipRefused)) throw error;
         return { refused: `The zip ${file.name} was not read: ${error.message}.` };
@@ -89,8 +89,9 @@ async function sameFile(a, b) {
 }
 
 // Returns {refused} for what the page refuses before the tool runs, or
-// {code, report, stderr, taken, paletteNames, sprite, pictures}: the
-// tool's exit code, its report, what it wrote on standard error, what was
+// {code, report, failure, stderr, taken, paletteNames, sprite, pictures}:
+// the tool's exit code, its report and its failure as fields
+// (failureFields), what it wrote on standard error, what was
 // taken from each zip, the palettes' names as given to the tool, and the
 // bytes of the new sprite file.
 async function pack({ pictures: files, low, high, name, nearest }) {
@@ -128,7 +129,16 @@ async function pack({ pictures: files, low, high, name, nearest }) {
     const sprite = code === 0 ? FS.readFile(name) : null;
     // On a failure, the pictures as the tool was given them, one of which
     // the page may show.
-    return { code, report: text(output.stdout), stderr: text(output.stderr), taken, paletteNames, sprite, pictures: code === 0 ? null : pictures };
+    return {
+      code,
+      report: text(output.stdout),
+      failure: failureFields(tool),
+      stderr: text(output.stderr),
+      taken,
+      paletteNames,
+      sprite,
+      pictures: code === 0 ? null : pictures,
+    };
   } finally {
     FS.chdir('/');
     removeFolder(tool.FS, folder);
@@ -137,7 +147,13 @@ async function pack({ pictures: files, low, high, name, nearest }) {
   }
 }
 
-const KINDS = { ready: () => ({}), pack };
+// What the page asks of the tool's rules before a pack: a palette file's
+// size, and what each name says as a picture's name (pictureFields).
+const KINDS = {
+  ready: () => ({ paletteSize: tool.ccall('PaletteFileBytes', 'number', [], []) }),
+  names: ({ names }) => ({ pictures: names.map((name) => pictureFields(tool, name)) }),
+  pack,
+};
 
 onmessage = async ({ data }) => {
   try {
