@@ -3,6 +3,7 @@
 
 import { directoryOf } from './directory.js';
 import { setUpExports, stopExports } from './exports.js';
+import { failurePart } from './failures.js';
 import { FrameGrid } from './grid.js';
 import { PixelInspector } from './inspector.js';
 import { drawPicture } from './pictures.js';
@@ -11,15 +12,16 @@ import { offer } from './offer.js';
 import { drawOnion, frameBefore } from './onion.js';
 import { keepForOffline } from './offline.js';
 import { PaletteView } from './palette_view.js';
-import { failurePart } from './failures.js';
 import { placeFiles, ROLE_WORDS, ruleOf } from './roles.js';
 import { frameIndices, framePicture, openFiles, paintedColors, restartTool, startTool } from './unpack.js';
 
 const $ = (id) => document.getElementById(id);
 const ROLES = ['sprite', 'low', 'high'];
 // The tool's rules as its module gives them once loaded: {paletteSize,
-// opening}, the order in which it opens its files (unpack_worker.js).
+// opening}, the order in which it opens its files (unpack_worker.js); and
+// the promise of the load.
 let rules = null;
+let loaded = null;
 
 const chosen = { sprite: null, low: null, high: null }; // File objects
 const openedBefore = new WeakSet(); // the File objects given to an open already
@@ -55,6 +57,11 @@ function clear() {
 // Files dropped or chosen together, placed by the stated rule; a single
 // file dropped on a slot goes in that slot. Says where each went and why.
 function takeFiles(files, slot = null) {
+  // Files given while the tool loads wait for its rules.
+  if (!rules) {
+    loaded.then(() => rules && takeFiles(files, slot));
+    return;
+  }
   const { placed, unused } =
     slot && files.length === 1
       ? { placed: [{ file: files[0], role: slot, why: 'it was dropped there' }], unused: [] }
@@ -355,7 +362,7 @@ document.addEventListener('drop', (event) => {
 
 setState('loading');
 keepForOffline();
-startTool().then(
+loaded = startTool().then(
   (given) => {
     rules = given;
     $('status').textContent = 'Choose or drop a sprite file and its two palettes.';
