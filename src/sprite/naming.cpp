@@ -1,6 +1,7 @@
 #include "sprite/naming.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "base/text.h"
 #include "os/os.h"
@@ -14,7 +15,10 @@ std::string FrameFileName(std::string_view spriteName, int frame) {
 
 std::optional<PictureName> ReadPictureName(std::string_view name) {
   const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || !os::SameFileName(name.substr(dot), ".bmp")) return std::nullopt;
+  if (dot == std::string_view::npos ||
+      std::none_of(std::begin(PictureExtensions), std::end(PictureExtensions),
+                   [&](std::string_view extension) { return os::SameFileName(name.substr(dot), extension); }))
+    return std::nullopt;
   std::size_t start = dot;
   while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9') --start;
   const std::string_view digits = name.substr(start, dot - start);

@@ -8,6 +8,10 @@
 // replaced by "_<frame>.bmp" (HERO.SPR gives HERO_0.bmp, HERO_1.bmp, ...).
 std::string FrameFileName(std::string_view spriteName, int frame);
 
+// The extensions of the names that are pictures, as ReadPictureName reads
+// them: those that FrameFileName writes, and any other that bmp2spr reads.
+inline constexpr std::string_view PictureExtensions[] = {".bmp"};
+
 // A name read back as FrameFileName writes it, each part a view into the
 // name: the sprite file's name up to its extension ("art/hero" of
 // art/hero_12.bmp), the digits of the frame's number, and the number
@@ -20,6 +24,6 @@ struct PictureName {
 
 // `name` read as a picture's name, or nothing for a name that FrameFileName
 // never writes: a number with a leading zero ("hero_01.bmp"), none, no "_"
-// before it. The extension is matched as the file system matches names, so
+// before it, another extension. The extension is matched as the file system matches names, so
 // that on Windows HERO_2.BMP is frame 2 and elsewhere it is no picture.
 std::optional<PictureName> ReadPictureName(std::string_view name);

@@ -1,11 +1,12 @@
 // The tool's rules that the page applies before it runs the tool, given by
 // the tool's own code so that the page never states them again: which
-// names are pictures, and the size of a palette file.
+// names are pictures and their extensions, and the size of a palette file.
 
 #include <emscripten.h>
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/text.h"
 #include "page_json.h"
@@ -32,6 +33,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* PictureNameFields(const char* name) 
   Fields = "{\"stem\":" + JsonString(picture->Stem) + ",\"frame\":" + IntToStr(picture->Frame) +
            ",\"before\":" + JsonString(whole.substr(0, at)) +
            ",\"after\":" + JsonString(whole.substr(at + picture->Digits.size())) + "}";
+  return Fields.c_str();
+}
+
+// The extensions of the names that are pictures: [".bmp", ...], for the
+// page's file chooser. Valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* PictureExtensionList() {
+  Fields = "[";
+  for (const std::string_view extension : PictureExtensions)
+    Fields.append(Fields.size() > 1 ? "," : "").append(JsonString(extension));
+  Fields += "]";
   return Fields.c_str();
 }
 

@@ -13,9 +13,13 @@ const $ = (id) => document.getElementById(id);
 
 const chosen = { pictures: [], low: null, high: null };
 // Started as the page loads, so that its module is ready by the first pack;
-// it gives the tool's rules that the page applies: {paletteSize}.
+// it gives the tool's rules that the page applies: {paletteSize,
+// pictureExtensions}, which the chooser offers with the zip.
 const packer = new WorkerRequests(new URL('../workers/pack_worker.js', import.meta.url));
 const rules = packer.ask({ kind: 'ready' });
+rules.then(({ pictureExtensions }) => {
+  $('pack-pictures').accept = [...pictureExtensions, '.zip'].join(',');
+}, () => {});
 
 const isZip = (file) => /\.zip$/i.test(file.name);
 

@@ -148,9 +148,13 @@ async function pack({ pictures: files, low, high, name, nearest }) {
 }
 
 // What the page asks of the tool's rules before a pack: a palette file's
-// size, and what each name says as a picture's name (pictureFields).
+// size and the pictures' extensions, and what each name says as a
+// picture's name (pictureFields).
 const KINDS = {
-  ready: () => ({ paletteSize: tool.ccall('PaletteFileBytes', 'number', [], []) }),
+  ready: () => ({
+    paletteSize: tool.ccall('PaletteFileBytes', 'number', [], []),
+    pictureExtensions: JSON.parse(tool.ccall('PictureExtensionList', 'string', [], [])),
+  }),
   names: ({ names }) => ({ pictures: names.map((name) => pictureFields(tool, name)) }),
   pack,
 };
