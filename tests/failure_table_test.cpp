@@ -136,4 +136,12 @@ TEST(FailureTable, FillsTheMessageInOrder) {
             "Picture a_1.bmp is 3 x 4, not 5 x 6 as a_0.bmp");
 }
 
+TEST(FailureTable, NamesThePartsInTheOrderTheMessageFillsThem) {
+  using Names = std::vector<std::string_view>;
+  EXPECT_EQ(FailurePartNames(Failure::Read), Names{});
+  EXPECT_EQ(FailurePartNames(Failure::FOpen), Names{"NAME"});
+  EXPECT_EQ(FailurePartNames(Failure::PictureNotFirstSize), (Names{"NAME", "W", "H", "W", "H", "NAME"}));
+  EXPECT_EQ(FailurePartNames(Failure::PictureColor), (Names{"RRGGBB", "X", "Y", "NAME"}));
+}
+
 }  // namespace

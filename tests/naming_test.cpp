@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string_view>
+
 namespace {
 
 TEST(FrameFileName, ReplacesTheExtensionWithTheFrameNumber) {
@@ -23,6 +26,44 @@ TEST(FrameFileName, ReplacesTheExtensionWithTheFrameNumber) {
       {"", 0, "_0.bmp"},
   };
   for (const auto& c : cases) EXPECT_EQ(FrameFileName(c.sprite, c.frame), c.picture) << c.sprite;
+}
+
+TEST(ReadPictureName, ReadsBackTheNamesThatFrameFileNameWrites) {
+  const struct {
+    const char* name;
+    const char* stem;  // null for no picture's name
+    int frame;
+  } cases[] = {
+      {"hero_0.bmp", "hero", 0},
+      {"art/hero_12.bmp", "art/hero", 12},
+      {"archive.tar_1.bmp", "archive.tar", 1},
+      {"_0.bmp", "", 0},
+      {"a_b_7.bmp", "a_b", 7},
+      {"hero_65534.bmp", "hero", 65534},
+      // Past the last frame, however far.
+      {"hero_65535.bmp", "hero", 65535},
+      {"hero_99999999999999999999.bmp", "hero", 65535},
+      // Names that FrameFileName never writes.
+      {"hero_01.bmp", nullptr, 0},
+      {"hero_.bmp", nullptr, 0},
+      {"hero0.bmp", nullptr, 0},
+      {"hero_1x.bmp", nullptr, 0},
+      {"hero_1.bmp.zip", nullptr, 0},
+      {"hero_1", nullptr, 0},
+      {"hero_1.png", nullptr, 0},
+#if defined(_WIN32)
+      {"HERO_2.BMP", "HERO", 2},
+#else
+      {"HERO_2.BMP", nullptr, 0},
+#endif
+  };
+  for (const auto& c : cases) {
+    const std::optional<PictureName> picture = ReadPictureName(c.name);
+    ASSERT_EQ(picture.has_value(), c.stem != nullptr) << c.name;
+    if (!picture) continue;
+    EXPECT_EQ(picture->Stem, c.stem) << c.name;
+    EXPECT_EQ(picture->Frame, c.frame) << c.name;
+  }
 }
 
 }  // namespace

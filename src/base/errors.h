@@ -4,18 +4,28 @@
 // The kinds and their messages are those of base/failure_table.h.
 
 #include <string>
+#include <vector>
 
 #include "base/failure_table.h"
 #include "base/text.h"
+
+// A part that a failure's message fills in, by its name in the failure
+// table ("NAME" of "Cannot open file {NAME}").
+struct FailurePart {
+  std::string_view Name;
+  std::string Value;
+};
 
 class Exception {
  public:
   Exception(const char* kind, std::string message, const void* raisedAt)
       : Kind(kind), Message(std::move(message)), RaisedAt(raisedAt) {}
-  Exception(Failure failure, std::initializer_list<std::string_view> parts, const void* raisedAt)
-      : Exception(RowOf(failure).Kind, FailureMessage(failure, parts), raisedAt) {}
+  Exception(Failure failure, std::initializer_list<std::string_view> parts, const void* raisedAt);
   const char* Kind;
   std::string Message;
+  // What the message filled in, in its order, for a caller that reads the
+  // failure by its parts and not as text.
+  std::vector<FailurePart> Parts;
   const void* RaisedAt;
 };
 

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class Failure {
   FOpen,
@@ -73,3 +74,7 @@ constexpr const FailureKind& RowOf(Failure failure) { return FailureTable[static
 // The message of `failure` with its parts in braces replaced by `parts`, in
 // order.
 std::string FailureMessage(Failure failure, std::initializer_list<std::string_view> parts);
+
+// The names of the parts in braces of the message of `failure`, in order
+// ("NAME", "W", ...), a name as often as the message has it.
+std::vector<std::string_view> FailurePartNames(Failure failure);

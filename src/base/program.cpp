@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "base/text.h"
@@ -10,6 +11,7 @@
 namespace {
 
 std::vector<std::string> Params;
+std::optional<Exception> Reported;
 
 std::string_view BaseName(std::string_view path) {
   const auto slash = FindLastOf(path, os::FolderSeparators(), os::IsLeadByte);
@@ -17,6 +19,7 @@ std::string_view BaseName(std::string_view path) {
 }
 
 void Report(const Exception& failure) {
+  Reported = failure;
   std::string module = os::ExecutablePath();
   if (module.empty()) module = ParamStr(0);
   // Cut to its file's name in the report's text, which is read by its
@@ -54,8 +57,11 @@ std::string FailureReport(const Exception& failure, std::string_view module, std
   return text;
 }
 
+const Exception* LastFailure() { return Reported ? &*Reported : nullptr; }
+
 int RunProgram(int argc, char** argv, const std::function<void()>& body) {
   os::SetUpProcess();
+  Reported.reset();
   int code = 1;
   try {
     Params = os::Arguments(argc, argv);

@@ -27,3 +27,8 @@ std::string FailureReport(const Exception& failure, std::string_view module, std
 // Takes the command line, runs `body`, and returns the exit code: 0, or 1
 // after the first failure has been reported on standard output.
 int RunProgram(int argc, char** argv, const std::function<void()>& body);
+
+// The failure that the last RunProgram reported, null after a run without
+// one: for a caller that runs the program again and again in one process
+// and reads what failed as fields, not as the report's text (the page).
+const Exception* LastFailure();

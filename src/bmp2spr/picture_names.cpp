@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -13,35 +14,6 @@
 
 namespace {
 
-// The digits of the number that `entry` gives a picture of form `form`
-// whose name starts with `stem` ("hero_"), or empty for a name that is none
-// of them. IntToStr writes no leading zeros, so hero_01.bmp is none. The
-// stem and the extension are matched as the file system matches names, so
-// that on Windows HERO_2.BMP is frame 2 of hero.spr.
-std::string_view PictureDigits(std::string_view entry, std::string_view stem, PictureForm& form) {
-  const std::size_t dot = entry.rfind('.');
-  if (dot == std::string_view::npos) return {};
-  if (os::SameFileName(entry.substr(dot), PictureExtension(PictureForm::Bmp)))
-    form = PictureForm::Bmp;
-  else if (os::SameFileName(entry.substr(dot), PictureExtension(PictureForm::Png)))
-    form = PictureForm::Png;
-  else
-    return {};
-  std::size_t start = dot;
-  while (start > 0 && entry[start - 1] >= '0' && entry[start - 1] <= '9') --start;
-  const std::string_view digits = entry.substr(start, dot - start);
-  if (digits.empty() || (digits.size() > 1 && digits[0] == '0') || !os::SameFileName(entry.substr(0, start), stem))
-    return {};
-  return digits;
-}
-
-// The number of `digits`, or MaxFrames for one past the last frame.
-int PictureNumber(std::string_view digits) {
-  int number = 0;
-  for (const char digit : digits) number = std::min(number * 10 + (digit - '0'), MaxFrames);
-  return number;
-}
-
 // Whether the number of `a` is below that of `b`, both without leading zeros.
 bool NumberBelow(std::string_view a, std::string_view b) { return a.size() != b.size() ? a.size() < b.size() : a < b; }
 
@@ -51,8 +23,8 @@ FramePictures CountPictures(const std::string& spriteName) {
   const std::string first = FrameFileName(spriteName, 0);
   const std::size_t slash = FindLastOf(first, os::FolderSeparators(), NoLeadByte);
   const std::string folder = slash == std::string::npos ? std::string() : first.substr(0, slash + 1);
-  // The picture's name in its folder without the "0.bmp" of frame 0.
-  const std::string stem = first.substr(folder.size(), first.size() - folder.size() - 5);
+  // The sprite file's name in its folder as its pictures' names give it.
+  const std::string stem(ReadPictureName(first.substr(folder.size()))->Stem);
 
   std::vector<std::string> names;
   switch (os::FolderNames(folder, names)) {
@@ -75,10 +47,13 @@ FramePictures CountPictures(const std::string& spriteName) {
   std::string_view pastTheLast;
   std::string pastTheLastName;
   for (const std::string& entry : names) {
-    PictureForm form;
-    const std::string_view digits = PictureDigits(entry, stem, form);
-    if (digits.empty()) continue;
-    const int number = PictureNumber(digits);
+    // The stem is matched as the file system matches names, so that on
+    // Windows HERO_2.BMP is frame 2 of hero.spr.
+    const std::optional<PictureName> picture = ReadPictureName(entry);
+    if (!picture || !os::SameFileName(picture->Stem, stem)) continue;
+    const std::string_view digits = picture->Digits;
+    const int number = picture->Frame;
+    const PictureForm form = picture->Form;
     if (number < MaxFrames) {
       found[number] |= 1 << static_cast<int>(form);
       highest = std::max(highest, number);
@@ -99,9 +74,9 @@ FramePictures CountPictures(const std::string& spriteName) {
     // each form, by their names as listed.
     const auto listed = [&](int number, PictureForm form) {
       for (const std::string& entry : names) {
-        PictureForm of;
-        const std::string_view digits = PictureDigits(entry, stem, of);
-        if (!digits.empty() && of == form && PictureNumber(digits) == number) return folder + entry;
+        const std::optional<PictureName> picture = ReadPictureName(entry);
+        if (picture && os::SameFileName(picture->Stem, stem) && picture->Form == form && picture->Frame == number)
+          return folder + entry;
       }
       return std::string();
     };

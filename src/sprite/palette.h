@@ -9,6 +9,8 @@
 #include "base/stream.h"
 
 inline constexpr int PaletteColors = 128;
+// The bytes of a whole palette file: three levels a record.
+inline constexpr int PaletteFileSize = 3 * PaletteColors;
 
 // The colors that the bytes of a frame block stand for.
 extern TColor ColorTable[256];

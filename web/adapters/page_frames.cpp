@@ -44,6 +44,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE int OpenFrames(const char* program, const char* 
   return code;
 }
 
+// The roles of OpenFrames' files in the order that it opens them, so that
+// of two given one name, the failure names the first: the palettes, low
+// then high (ReadPalettes), then the sprite file.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* OpeningOrder() { return "[\"low\",\"high\",\"sprite\"]"; }
+
 // Writes the picture of frame `frame` of the sprite file that OpenFrames
 // opened, under its own name in the current folder, as the run writes it.
 // False if there is no such frame or the picture could not be written.

@@ -76,14 +76,17 @@ function gifLzw(indices, minimum) {
 }
 
 // A GIF of frames of width x height, each shown for `hundredths` of a
-// second, played over and over.
+// second, played over and over; `clear` (0xRRGGBB) is the color that the
+// table gives its transparent entry, for a reader that shows the table's
+// colors.
 export class GifWriter {
-  constructor(width, height, hundredths) {
+  constructor(width, height, hundredths, clear) {
     if (!(width >= 1 && height >= 1 && width <= GIF_MAX && height <= GIF_MAX))
       throw new Error(`a GIF picture cannot be ${width} × ${height} pixels`);
     this.width = width;
     this.height = height;
     this.hundredths = hundredths;
+    this.clear = clear;
     this.parts = new FileParts();
     const start = new Uint8Array(13 + 19);
     const view = new DataView(start.buffer);
@@ -103,9 +106,8 @@ export class GifWriter {
   // is drawn opaque.
   add(rgba) {
     const indices = new Uint8Array(this.width * this.height);
-    // Entry 0 is the transparent one, fuchsia as the tool's background, for
-    // a reader that shows the table's colors.
-    const colors = [0xff00ff];
+    // Entry 0 is the transparent one.
+    const colors = [this.clear];
     const entries = new Map();
     for (let pixel = 0; pixel < indices.length; pixel++) {
       const at = 4 * pixel;

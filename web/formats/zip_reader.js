@@ -5,17 +5,17 @@
 // does not say plainly, an entry encrypted, compressed otherwise, split
 // over disks or overlapping another, a CRC or a size that does not match,
 // refuses the whole archive with a message; nothing is guessed. An entry
-// is taken only if it is named like a picture, NAME_N.bmp or .png, at the
-// top of the archive. Read in two steps: the central directory's entries
-// first, whose names alone may be enough for the tool to refuse them, then
-// their data, no more of each than the tool reads of a picture.
+// is taken only if it is at the top of the archive and its name is a
+// picture's, as the caller tells. Read in two steps: the central
+// directory's entries first, whose names alone may be enough for the tool
+// to refuse them, then their data, no more of each than the tool reads of
+// a picture.
 
 import { crc32 } from './file_parts.js';
 import { getUint64, MAX16, MAX32, ZIP_CENTRAL, ZIP_END, ZIP_END64, ZIP_EXTENSION64, ZIP_LOCAL, ZIP_LOCATOR64 } from './zip_layout.js';
 
 export class ZipRefused extends Error {}
 
-const PICTURE_NAME = /^[^/\\]*_(0|[1-9][0-9]*)\.(bmp|png)$/i;
 // More than the names of 65,535 pictures take: a larger central directory
 // is not one of pictures, and would only be read into memory.
 const MOST_CENTRAL = 16 << 20;
@@ -250,13 +250,15 @@ async function entryBlob(file, entry, from) {
   return entry.method === 0 ? data : new Blob([...blobs, ...parts]);
 }
 
-// The entries of the archive `file` named like pictures, from its central
-// directory alone: {file, central, taken: [entry], left: [the names not
-// taken]}. Raises ZipRefused, saying why.
-export async function zipEntries(file) {
+// The entries of the archive `file` at its top whose name
+// `isPicture(name)`, from its central directory alone: {file, central,
+// taken: [entry], left: [the names not taken]}. Raises ZipRefused, saying
+// why.
+export async function zipEntries(file, isPicture) {
   const central = await centralDirectory(file);
   const entries = await entriesOf(file, central);
-  const taken = entries.filter((entry) => PICTURE_NAME.test(entry.name));
+  const picture = (entry) => !/[/\\]/.test(entry.name) && isPicture(entry.name);
+  const taken = entries.filter(picture);
   const names = new Set();
   for (const entry of taken) {
     if (names.has(entry.name)) throw new ZipRefused(`it holds ${entry.name} twice`);
@@ -265,7 +267,7 @@ export async function zipEntries(file) {
     if (entry.method !== 0 && entry.method !== 8) throw new ZipRefused(`${entry.name} is compressed by method ${entry.method}, neither stored nor deflated`);
     if (entry.method === 0 && entry.packed !== entry.size) throw new ZipRefused(`${entry.name} is stored, but its two sizes differ`);
   }
-  return { file, central, taken, left: entries.filter((entry) => !PICTURE_NAME.test(entry.name)).map((entry) => entry.name) };
+  return { file, central, taken, left: entries.filter((entry) => !picture(entry)).map((entry) => entry.name) };
 }
 
 // The pictures of the entries that zipEntries() took: [{name, blob}].

@@ -42,7 +42,7 @@ export function setUpExports(page) {
     }
   });
   for (const { button, kind, name, of = 'frame' } of EXPORTS)
-    $(button).addEventListener('click', () => page.opened() && make(page, kind, name(page.opened().stem), of));
+    $(button).addEventListener('click', () => page.opened() && make(page, kind, name(page.opened().picture.stem), of));
   closeAsMenu($('export-menu'));
 }
 

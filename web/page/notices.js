@@ -4,7 +4,7 @@
 // the tool's.
 
 import { directoryOf, HEADER, RECORD } from './directory.js';
-import { PALETTE_SIZE, ROLE_WORDS } from './roles.js';
+import { ROLE_WORDS } from './roles.js';
 
 function bytesInWords(bytes) {
   for (const [unit, size] of [['GB', 1e9], ['MB', 1e6], ['KB', 1e3]]) if (bytes >= size) return `${(bytes / size).toFixed(1)} ${unit}`;
@@ -32,16 +32,17 @@ const framesFrom = (first, last) => (first === last ? `frame ${first} is` : `fra
 // names: {sprite, low, high}, as given to the tool; sizes: the bytes of
 // each as read; directory: the header and records as SpriteDirectory gives
 // them, or null if the tool opened nothing; same: pairs of roles given the
-// same file. Returns sentences.
-export function noticesOf({ names, sizes, directory, same }) {
+// same file; paletteSize: a whole palette's bytes, as the tool reads them.
+// Returns sentences.
+export function noticesOf({ names, sizes, directory, same, paletteSize }) {
   const notices = [];
   for (const [one, other] of same)
     notices.push(`${names[one]} is given as both the ${ROLE_WORDS[one]} and the ${ROLE_WORDS[other]}.`);
   for (const role of ['low', 'high']) {
     const size = sizes[role];
-    if (size === null || size >= PALETTE_SIZE) continue;
+    if (size === null || size >= paletteSize) continue;
     notices.push(
-      `The ${ROLE_WORDS[role]} ${names[role]} is ${size} bytes, shorter than a palette's ${PALETTE_SIZE}: ${shortPalette(role === 'low' ? 0 : 128, size)}.`,
+      `The ${ROLE_WORDS[role]} ${names[role]} is ${size} bytes, shorter than a palette's ${paletteSize}: ${shortPalette(role === 'low' ? 0 : 128, size)}.`,
     );
   }
   if (!directory) return notices;

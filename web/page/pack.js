@@ -4,43 +4,49 @@
 // sprite file it writes, or shows its report; a color in neither palette
 // is shown on its picture.
 
+import { failurePart } from './failures.js';
 import { offer } from './offer.js';
 import { placeFiles, ROLE_WORDS } from './roles.js';
-import { reportParts } from './reports.js';
-import { forPacking } from './routes.js';
 import { WorkerRequests } from './worker_requests.js';
 
 const $ = (id) => document.getElementById(id);
 
 const chosen = { pictures: [], low: null, high: null };
-// Started as the page loads, so that its module is ready by the first pack.
+// Started as the page loads, so that its module is ready by the first pack;
+// it gives the tool's rules that the page applies: {paletteSize,
+// pictureExtensions}, which the chooser offers with the zip.
 const packer = new WorkerRequests(new URL('../workers/pack_worker.js', import.meta.url));
+const rules = packer.ask({ kind: 'ready' });
+rules.then(({ pictureExtensions }) => {
+  $('pack-pictures').accept = [...pictureExtensions, '.zip'].join(',');
+}, () => {});
 
-const PICTURE = /^(.*)_(0|[1-9][0-9]*)\.(bmp|png)$/i;
+const isZip = (file) => /\.zip$/i.test(file.name);
 
-// The sprite file that the pictures are of: NAME.spr for NAME_0.bmp or .png, or
+// The sprite file that the pictures are of: NAME.spr for NAME_0.bmp, or
 // for the zip of them, whatever the zip is named (the browser saves a
-// second one as "NAME (1).zip"), as the pictures in it are named. Until
-// the pack worker has read a zip's names, the zip's own name stands.
-function spriteNameOf(files) {
-  const picture = files.map((file) => PICTURE.exec(file.name)).find(Boolean);
-  if (picture) return { name: `${picture[1]}.spr`, zip: null };
-  const zip = files.find((file) => /\.zip$/i.test(file.name));
+// second one as "NAME (1).zip"), as the pictures in it are named. `named`:
+// what the tool reads in each file's name as a picture's (pictureFields),
+// null for none. Until the pack worker has read a zip's names, the zip's
+// own name stands.
+function spriteNameOf(files, named) {
+  const picture = named.find(Boolean);
+  if (picture) return { name: `${picture.stem}.spr`, zip: null };
+  const zip = files.find(isZip);
   return { name: zip ? zip.name.replace(/\.zip$/i, '.spr') : '', zip };
 }
 
 // The sprite file's name put in its field, once known; a pack waits for it.
 let naming = Promise.resolve();
 
-function nameSpriteFile(files) {
-  const { name, zip } = spriteNameOf(files);
+function nameSpriteFile(files, named) {
+  const { name, zip } = spriteNameOf(files, named);
   $('pack-name').value = name;
   if (!zip) return;
   naming = packer.ask({ kind: 'firstPicture', zip }).then(
-    (answer) => {
-      const picture = PICTURE.exec(answer.name ?? '');
+    ({ picture }) => {
       // Unless it was changed meanwhile.
-      if (picture && $('pack-name').value === name) $('pack-name').value = `${picture[1]}.spr`;
+      if (picture && $('pack-name').value === name) $('pack-name').value = `${picture.stem}.spr`;
     },
     () => {},
   );
@@ -48,17 +54,32 @@ function nameSpriteFile(files) {
 
 const plural = (count, word) => `${count} ${word}${count === 1 ? '' : 's'}`;
 
-// Pictures and zips replace those chosen before; palettes take their slots
-// by the page's rule. Files dropped on the packing panel come here too
-// (page.js).
+// The files taken so far (chosen here, or dropped and sent here by
+// page.js), in turn, each once the tool has said which of
+// them are pictures; a pack waits for them.
+let taking = Promise.resolve();
+
 export function takePackFiles(files) {
-  const pictures = files.filter(forPacking);
+  taking = taking
+    .then(() => placeTaken(files))
+    .catch((error) => {
+      packer.restart();
+      say(`The tool stopped in the page (${error.message}).`);
+    });
+}
+
+// Pictures, as the tool names them, and zips replace those chosen before;
+// palettes take their slots by the page's rule.
+async function placeTaken(files) {
+  const { paletteSize } = await rules;
+  const { pictures: named } = await packer.ask({ kind: 'names', names: files.map((file) => file.name) });
+  const pictures = files.filter((file, k) => named[k] || isZip(file));
   const palettes = files.filter((file) => !pictures.includes(file));
   if (pictures.length) {
     chosen.pictures = pictures;
-    nameSpriteFile(pictures);
+    nameSpriteFile(pictures, named.filter(Boolean));
   }
-  const { placed, unused } = placeFiles(palettes, new Set(['sprite', ...['low', 'high'].filter((role) => chosen[role])]));
+  const { placed, unused } = placeFiles(palettes, paletteSize, new Set(['sprite', ...['low', 'high'].filter((role) => chosen[role])]));
   for (const { file, role } of placed) if (role !== 'sprite') chosen[role] = file;
   const words = placed.map(({ file, role, why }) =>
     role === 'sprite' ? `${file.name}: not used, neither a picture, a zip nor a palette.` : `${file.name}: the ${ROLE_WORDS[role]}, by ${why}.`,
@@ -74,12 +95,12 @@ function filesChanged() {
   for (const role of ['low', 'high']) $(`pack-${role}-name`).textContent = chosen[role] ? chosen[role].name : '';
 }
 
-// What the report was about, in plain words, naming the file.
-function sentenceOf(report, paletteNames) {
-  const { kind, message } = reportParts(report);
-  const named = (pattern) => pattern.exec(message)?.[1] ?? '';
+// What the failure was about, in plain words, naming the file: `failure`
+// the report's kind and parts (failures.js).
+function sentenceOf(failure, paletteNames) {
+  const kind = failure?.kind;
+  const name = failurePart(failure, 'NAME');
   if (kind === 'EFOpenError') {
-    const name = named(/^Cannot open file (.*?)\.?$/);
     const role = ['low', 'high'].find((r) => paletteNames[r] === name);
     if (role && !name) return `No ${ROLE_WORDS[role]} was given, so the tool had no file to open for it.`;
     if (role) return `The tool could not open the ${ROLE_WORDS[role]} ${name}.`;
@@ -89,23 +110,21 @@ function sentenceOf(report, paletteNames) {
     return 'The tool could not read one of the pictures or palettes. If a file was changed since it was chosen, choose it again.';
   if (kind === 'EOutOfMemory') return 'The tool ran out of memory.';
   if (kind === 'EMissingPicture')
-    return `The picture ${named(/^Missing picture (.*?)\.?$/)} is missing: every picture from _0 up to the last must be given.`;
-  if (kind === 'ETooManyPictures')
-    return `${named(/^Too many pictures: (\S+)/)} is numbered past the last frame that a sprite file holds, 65534.`;
+    return `The picture ${name} is missing: every picture from _0 up to the last must be given.`;
+  if (kind === 'ETooManyPictures') return `${name} is numbered past the last frame that a sprite file holds, 65534.`;
   if (kind === 'EMixedPictures')
-    return `The pictures are of two forms, BMP and PNG (${named(/^Pictures (.*?) and /)} among them): save every frame in one form.`;
-  if (kind === 'EPictureFormatError') return `The tool could not read the picture ${named(/^Cannot read picture (.*?): /)}.`;
-  if (kind === 'EPictureSizeError') return `The picture ${named(/^Picture (.*?) is /)} is not of the size that the sprite file takes.`;
-  if (kind === 'EPictureColorError') return `The picture ${named(/ of (.*) is in neither palette/)} has a color that is in neither palette.`;
+    return `The pictures are of two forms, BMP and PNG (${name} among them): save every frame in one form.`;
+  if (kind === 'EPictureFormatError') return `The tool could not read the picture ${name}.`;
+  if (kind === 'EPictureSizeError') return `The picture ${name} is not of the size that the sprite file takes.`;
+  if (kind === 'EPictureColorError') return `The picture ${name} has a color that is in neither palette.`;
   return 'The tool failed.';
 }
 
 // A color in neither palette, on its picture: the picture at a zoom, the
 // pixel ringed, its x, y and color named as the report names them.
-async function showStray(report, pictures) {
-  const stray = / ([0-9A-F]{6}) at x (\d+), y (\d+) of (.*) is in neither palette/.exec(reportParts(report).message);
-  if (!stray) return;
-  const [, color, x, y, name] = stray;
+async function showStray(failure, pictures) {
+  if (failure?.kind !== 'EPictureColorError') return;
+  const [color, x, y, name] = ['RRGGBB', 'X', 'Y', 'NAME'].map((part) => failurePart(failure, part));
   const file = pictures.get(name);
   const words = `${name}: the pixel at x ${x}, y ${y} is #${color}, a color in neither palette.`;
   $('pack-stray-words').textContent = words;
@@ -148,6 +167,7 @@ function say(words) {
 let packing = 0; // the number of the last pack asked for
 
 async function pack() {
+  await taking;
   await naming;
   const name = $('pack-name').value.trim();
   $('pack-failure').hidden = true;
@@ -188,10 +208,10 @@ async function pack() {
   $('pack-nearest-line').textContent = nearest;
   if (result.code !== 0) {
     say('');
-    $('pack-failure-words').textContent = sentenceOf(result.report, result.paletteNames);
+    $('pack-failure-words').textContent = sentenceOf(result.failure, result.paletteNames);
     $('pack-failure-report').textContent = result.report;
     $('pack-failure').hidden = false;
-    await showStray(result.report, result.pictures);
+    await showStray(result.failure, result.pictures);
     document.body.dataset.pack = 'failed';
     return;
   }

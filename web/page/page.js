@@ -4,6 +4,7 @@
 import { directoryOf } from './directory.js';
 import { takeDrops } from './drop.js';
 import { setUpExports, stopExports } from './exports.js';
+import { failurePart } from './failures.js';
 import { FrameGrid } from './grid.js';
 import { PixelInspector } from './inspector.js';
 import { drawPicture } from './pictures.js';
@@ -13,15 +14,17 @@ import { drawOnion, frameBefore } from './onion.js';
 import { keepForOffline } from './offline.js';
 import { takePackFiles } from './pack.js';
 import { PaletteView } from './palette_view.js';
-import { placeFiles, ROLE_WORDS, RULE } from './roles.js';
-import { reportParts } from './reports.js';
+import { placeFiles, ROLE_WORDS, ruleOf } from './roles.js';
 import { packedAs, routeFiles } from './routes.js';
 import { frameIndices, framePicture, openFiles, paintedColors, restartTool, startTool } from './unpack.js';
 
 const $ = (id) => document.getElementById(id);
 const ROLES = ['sprite', 'low', 'high'];
-// The order in which the tool opens its files, and so the first it names.
-const OPENING_ORDER = ['low', 'high', 'sprite'];
+// The tool's rules as its module gives them once loaded: {paletteSize,
+// opening}, the order in which it opens its files (unpack_worker.js); and
+// the promise of the load.
+let rules = null;
+let loaded = null;
 
 const chosen = { sprite: null, low: null, high: null }; // File objects
 // Why each slot holds its file, in the words of the list of where each went,
@@ -30,7 +33,7 @@ const reasons = { sprite: '', low: '', high: '' };
 let unused = [];
 let packed = [];
 const openedBefore = new WeakSet(); // the File objects given to an open already
-let opened = null; // the files last opened: {frames, width, height, background, stem}
+let opened = null; // the files last opened: {frames, width, height, background, picture}
 let current = 0;
 let player = null;
 
@@ -69,6 +72,11 @@ function clear() {
 // packing panel with the palettes beside them (routes.js), the rest placed
 // by the stated rule; a single file dropped on a slot goes in that slot.
 function takeFiles(dropped, slot = null) {
+  // Files given while the tool loads wait for its rules.
+  if (!rules) {
+    loaded.then(() => rules && takeFiles(dropped, slot));
+    return;
+  }
   const { frames: files, pack } = routeFiles(dropped, slot);
   if (pack.length) takePackFiles(pack);
   packed = pack.map((file) => `${file.name}: for packing, below, as ${packedAs(file)}.`);
@@ -81,7 +89,7 @@ function takeFiles(dropped, slot = null) {
     filesChanged();
     return;
   }
-  const { placed, unused } = placeFiles(files, new Set(ROLES.filter((role) => chosen[role])));
+  const { placed, unused } = placeFiles(files, rules.paletteSize, new Set(ROLES.filter((role) => chosen[role])));
   for (const { file, role, why } of placed) put(role, file, `by ${why}`);
   filesChanged(unused);
 }
@@ -195,20 +203,20 @@ async function open() {
       `The ${ROLE_WORDS[ROLES.find((other) => files[other]?.name === files[role].name)]} and the ${ROLE_WORDS[role]} are two files named ${files[role].name}: the tool is given the ${ROLE_WORDS[role]} as ${names[role]}.`,
   );
   for (const role of ROLES) if (files[role]) files[role].name = names[role];
-  const notices = [...renamed, ...noticesOf({ names, sizes, directory: result.directory ?? null, same })];
+  const notices = [...renamed, ...noticesOf({ names, sizes, directory: result.directory ?? null, same, paletteSize: rules.paletteSize })];
   $('notices').replaceChildren(...notices.map(listItem));
   $('notices').hidden = notices.length === 0;
   if (result.code !== 0) {
     opened = null;
     $('viewer').hidden = true;
-    showFailure(result.report, files, result.sizes);
+    showFailure(result.report, result.failure, files, result.sizes);
     $('status').textContent = '';
     setState('failed');
     return;
   }
   const frames = directoryOf(result.directory);
   const { width, height } = frames;
-  opened = { frames, width, height, background: result.background, stem: result.stem };
+  opened = { frames, width, height, background: result.background, picture: result.picture };
   current = 0;
   $('viewer').hidden = frames.length === 0;
   $('grid').classList.toggle('checkerboard', seeThrough());
@@ -237,20 +245,17 @@ function showColors() {
   );
 }
 
-// The message as the report prints it, with a closing "." unless it has one.
-function reported(message) {
-  return message.endsWith('.') ? message : `${message}.`;
-}
-
-// sizes: the size of each file as it was read, null for one the browser
-// could not read.
-function showFailure(report, files, sizes) {
-  const { kind, message } = reportParts(report);
+// failure: the report's kind and parts (failures.js); sizes: the size of
+// each file as it was read, null for one the browser could not read.
+function showFailure(report, failure, files, sizes) {
+  const kind = failure?.kind;
   let words;
   if (kind === 'EFOpenError') {
-    const role = OPENING_ORDER.find((r) => reported(`Cannot open file ${files[r] ? files[r].name : ''}`) === message);
+    const name = failurePart(failure, 'NAME');
+    // Of files of one name, the tool names the first it opens.
+    const role = rules.opening.find((r) => (files[r] ? files[r].name : '') === name);
     const file = role && files[role];
-    if (!role) words = `The tool could not open a file: ${message}`;
+    if (!role) words = `The tool could not open the file ${name}.`;
     else if (!file) words = `No ${ROLE_WORDS[role]} was given, so the tool had no file to open for it.`;
     else if (sizes[role] === null)
       words = `The browser could not read the ${ROLE_WORDS[role]} ${file.name}, so the tool could not open it. If the file was changed since it was chosen, choose it again.`;
@@ -283,13 +288,15 @@ function showFrame(frame) {
   canvas.style.width = `${opened.width * zoom()}px`;
   $('current').classList.toggle('checkerboard', seeThrough());
   // The tool names every picture after the sprite file as frame 0's is,
-  // numbered from 0; the frames are counted from 1, as people count them.
-  const name = `${opened.stem}_${frame}.bmp`;
+  // the number in its place; the frames are counted from 1, as people
+  // count them.
+  const { picture } = opened;
+  const name = `${picture.before}${frame}${picture.after}`;
   $('current-title').textContent = `Frame ${frame + 1} of ${opened.frames.length}: ${name}`;
   $('current-block').textContent =
     `Block at ${entry.left}, ${entry.top}, ${entry.columns} × ${entry.rows} pixels, from byte ${entry.offset} of the file.`;
   $('download-one').textContent = `Download ${name}`;
-  $('download-png').textContent = `Download ${opened.stem}_${frame}.png`;
+  $('download-png').textContent = `Download ${picture.before}${frame}.png`;
   // Announced when stepped to, not while playing.
   $('announce').textContent = player ? '' : `Frame ${frame + 1} of ${opened.frames.length}`;
   grid.select(frame);
@@ -406,10 +413,11 @@ takeDrops(takeDropped);
 
 setState('loading');
 keepForOffline();
-startTool().then(
-  () => {
+loaded = startTool().then(
+  (given) => {
+    rules = given;
     $('status').textContent = 'Choose or drop a sprite file and its two palettes.';
-    $('rule').textContent = RULE;
+    $('rule').textContent = ruleOf(rules.paletteSize);
     setState('ready');
   },
   (error) => {

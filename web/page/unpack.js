@@ -7,7 +7,9 @@ import { WorkerRequests } from './worker_requests.js';
 
 let tool = null;
 
-// Every request waits for the module to load; this one only for that.
+// Every request waits for the module to load; this one only for that, and
+// answers with the tool's rules that the page applies: {paletteSize,
+// opening}.
 export function startTool() {
   tool = new WorkerRequests(new URL('../workers/unpack_worker.js', import.meta.url));
   return tool.ask({ kind: 'ready' });
@@ -17,8 +19,8 @@ const ask = (request) => tool.ask(request);
 
 // Opens the three files as the run does before its first picture. files:
 // {sprite, low, high}, each {name, file, again} or null, `again` for a File
-// given to an open before. The answer: {code, report, sizes, directory,
-// stem}.
+// given to an open before. The answer: {code, report, failure, names,
+// same, sizes, directory, background, picture} (unpack_worker.js).
 export function openFiles(files) {
   return ask({ kind: 'open', files });
 }

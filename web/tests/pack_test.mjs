@@ -113,6 +113,8 @@ describe('the round trip', () => {
     assert.equal(await page.$eval('#pack-name', (input) => input.value), '');
     assert.equal(await packInPage(page, picturePaths(folder), folder), 'packed');
     assert.equal(await page.$eval('#pack-name', (input) => input.value), 'walker.spr');
+    // The chooser offers the pictures that bmp2spr takes, and zips.
+    assert.equal(await page.$eval('#pack-pictures', (input) => input.accept), '.bmp,.zip');
     assert.deepEqual(await downloaded(downloads, 'walker.spr'), expected.sprite);
     assert.match(await page.$eval('#pack-status', (status) => status.textContent), new RegExp(`^walker\\.spr: ${expected.sprite.length} bytes`));
     await page.close();
@@ -126,6 +128,8 @@ describe('the round trip', () => {
       for (const [name, bytes] of files) transfer.items.add(new File([Uint8Array.from(atob(bytes), (c) => c.charCodeAt(0))], name));
       document.getElementById('pack').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
     }, files.map(([name, bytes]) => [name, Buffer.from(bytes).toString('base64')]));
+    // Once the tool has said which of them are pictures.
+    await page.waitForFunction(() => document.getElementById('pack-pictures-name').textContent !== '');
     assert.deepEqual(await page.$$eval('#pack .pack-chosen', (spans) => spans.map((span) => span.textContent)), ['6 files, walker_0.bmp …', 'low.pal', 'high.pal']);
     assert.deepEqual(await page.$$eval('#files .chosen', (spans) => spans.map((span) => span.textContent)), ['', '', '']);
     await page.click('#pack-start');
@@ -506,6 +510,38 @@ describe('a color in neither palette', () => {
     assert.equal(await page.$eval('#pack-nearest-line', (line) => line.textContent), nearest.stderr.trim());
     await page.close();
   });
+});
+
+// bmp2spr takes the names that spr2bmp writes as the file system matches
+// names: here WALKER_0.BMP is a picture of no sprite file, neither
+// walker.spr's nor WALKER.spr's, so the page takes it for none, chosen or
+// in a zip, where a rule of its own took it and bmp2spr then said that
+// WALKER_0.bmp was missing.
+test('takes no picture whose name bmp2spr does not take, such as WALKER_0.BMP', { timeout: TEST_TIMEOUT }, async () => {
+  const source = sampleFolder('upper-case');
+  assert.equal(runCli(source, SAMPLE).code, 0);
+  rmSync(join(source, 'walker.spr'));
+  const pictures = {};
+  for (const name of readdirSync(source).filter((name) => name.endsWith('.bmp'))) pictures[name] = readFileSync(join(source, name));
+  const upper = pictureFolder('upper-case-pictures', Object.fromEntries(Object.entries(pictures).map(([name, bytes]) => [name.toUpperCase(), bytes])));
+  const cli = spawnSync(BMP2SPR, ['WALKER.spr', 'low.pal', 'high.pal'], { cwd: upper });
+  assert.match(cli.stdout.toString(), /^Missing picture WALKER_0\.bmp\.\r$/m);
+
+  const { page, downloads } = await pageWithDownloads('upper-case');
+  await (await page.$('#pack-pictures')).uploadFile(...readdirSync(upper).filter((name) => name.endsWith('.BMP')).map((name) => join(upper, name)));
+  // Once the tool has said which of them are pictures: none, or all.
+  await page.waitForFunction(() => document.getElementById('pack-placed').textContent + document.getElementById('pack-pictures-name').textContent !== '');
+  assert.match(await page.$eval('#pack-placed', (placed) => placed.textContent), /^WALKER_0\.BMP: not used, neither a picture, a zip nor a palette\./);
+  assert.equal(await page.$eval('#pack-pictures-name', (name) => name.textContent), '');
+  await page.click('#pack-start');
+  await page.waitForFunction(() => document.getElementById('pack-status').textContent.startsWith('Choose the pictures first'));
+
+  const zip = join(upper, 'walker.zip');
+  writeFileSync(zip, zipOf({ ...pictures, 'WALKER_0.BMP': pictures['walker_0.bmp'] }));
+  assert.equal(await packInPage(page, [zip], upper), 'packed');
+  assert.deepEqual(await downloaded(downloads, 'walker.spr'), cliPack(pictureFolder('upper-case-cli', pictures)).sprite);
+  assert.equal(await page.$eval('#pack-taken', (list) => list.textContent), 'walker.zip: 6 pictures; not used, as not pictures at the top of the zip: WALKER_0.BMP');
+  await page.close();
 });
 
 test('a missing picture is shown with the report of bmp2spr, naming it', { timeout: TEST_TIMEOUT }, async () => {

@@ -26,6 +26,10 @@ function checkSize(count, width, height) {
     throw new Error(`${count} frame${count === 1 ? ' of' : 's of'} ${width} × ${height} pixels ${count === 1 ? 'has' : 'have'} no pixels to export`);
 }
 
+// The tool's background, 0x00BBGGRR as it gives colors, as red, green and
+// blue.
+const channels = (color) => [color & 0xff, (color >> 8) & 0xff, (color >> 16) & 0xff];
+
 // Hands the name and RGBA of the picture of each frame, 0 to count - 1, to
 // `take`, in turn, as eachFrame does. False if cancelled.
 function eachPicture(frames, id, count, width, height, take) {
@@ -51,7 +55,8 @@ async function pngOfFrame(frames, { frame, width, height }) {
 
 async function gifOfFrames(frames, { id, count, width, height, speed }) {
   checkSize(count, width, height);
-  const writer = new GifWriter(width, height, gifHundredths(speed));
+  const [red, green, blue] = channels(frames.background());
+  const writer = new GifWriter(width, height, gifHundredths(speed), (red << 16) | (green << 8) | blue);
   if (!(await eachPicture(frames, id, count, width, height, (name, rgba) => writer.add(rgba)))) return { cancelled: true };
   return { blob: writer.finish() };
 }
@@ -72,11 +77,12 @@ async function sheetOfFrames(frames, { id, count, width, height, image }) {
   const band = new Uint8Array(4 * layout.width * height);
   const cells = new Uint32Array(band.buffer);
   const names = [];
+  const clear = new Uint32Array(Uint8Array.of(...channels(frames.background()), 0).buffer)[0];
   const made = await eachPicture(frames, id, count, width, height, async (name, rgba, frame) => {
     names.push(name);
     const column = frame % layout.columns;
-    // Cells that no frame fills are transparent fuchsia, as the background.
-    if (column === 0) cells.fill(new Uint32Array(Uint8Array.of(255, 0, 255, 0).buffer)[0]);
+    // Cells that no frame fills are the background, transparent.
+    if (column === 0) cells.fill(clear);
     for (let y = 0; y < height; y++) band.set(rgba.subarray(4 * width * y, 4 * width * (y + 1)), 4 * (layout.width * y + width * column));
     if (column === layout.columns - 1 || frame === count - 1) await writer.add(band);
   });

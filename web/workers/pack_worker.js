@@ -13,14 +13,15 @@
 // A worker of its own, beside spr2bmp's (unpack_worker.js): a pack runs while
 // the frames are shown, and Cancel ends it by ending this worker alone.
 //
-// Requests: {id, kind: 'ready'}, {id, kind: 'pack', pictures: [File],
-// low, high: File or null, name, nearest} and {id, kind: 'firstPicture',
-// zip: File}; each gets one answer {id, ...}, or {id, error}.
+// Requests: {id, kind: 'ready'}, {id, kind: 'names', names}, {id, kind:
+// 'pack', pictures: [File], low, high: File or null, name, nearest} and
+// {id, kind: 'firstPicture', zip: File}; each gets one answer {id, ...},
+// or {id, error}.
 
 import { inflateSync } from '../formats/fflate.js';
 import { zipEntries, zipPictures, ZipRefused } from '../formats/zip_reader.js';
 import Bmp2spr from './bmp2spr.js';
-import { failRefusedReads, removeFolder } from './worker_files.js';
+import { failRefusedReads, failureFields, pictureFields, removeFolder } from './worker_files.js';
 
 // The module's name in the report, as the executable's on the command line.
 const PROGRAM = 'bmp2spr.wasm';
@@ -59,7 +60,7 @@ function leftWords(left) {
   return left.slice(0, FEW_LEFT).join(', ') + (more > 0 ? `, and ${more.toLocaleString('en')} more` : '');
 }
 
-// The pictures of the files given, by name: each .bmp file as it is, each
+// The pictures of the files given, by name: each picture as it is, each
 // .zip's entries named like pictures as the zip they are in, to be read
 // from it (zipPictures); a later picture of a name takes the place of an
 // earlier one. Returns {pictures: Map name -> Blob or zip, taken: [words],
@@ -71,7 +72,7 @@ async function picturesOf(files) {
     if (/\.zip$/i.test(file.name)) {
       let zip;
       try {
-        zip = await zipEntries(file);
+        zip = await zipEntries(file, (name) => pictureFields(tool, name) !== null);
       } catch (error) {
         if (!(error instanceof ZipRefused)) throw error;
         return { refused: zipRefusal(file, error) };
@@ -119,8 +120,9 @@ async function sameFile(a, b) {
 }
 
 // Returns {refused} for what the page refuses before the tool runs, or
-// {code, report, stderr, taken, paletteNames, sprite, pictures}: the
-// tool's exit code, its report, what it wrote on standard error, what was
+// {code, report, failure, stderr, taken, paletteNames, sprite, pictures}:
+// the tool's exit code, its report and its failure as fields
+// (failureFields), what it wrote on standard error, what was
 // taken from each zip, the palettes' names as given to the tool, and the
 // bytes of the new sprite file.
 async function pack({ pictures: files, low, high, name, nearest }) {
@@ -178,7 +180,16 @@ function run(pictures, { low, high, paletteNames, name, nearest, taken }) {
     const sprite = code === 0 ? FS.readFile(name) : null;
     // On a failure, the pictures as the tool was given them, one of which
     // the page may show.
-    return { code, report: text(output.stdout), stderr: text(output.stderr), taken, paletteNames, sprite, pictures: code === 0 ? null : pictures };
+    return {
+      code,
+      report: text(output.stdout),
+      failure: failureFields(tool),
+      stderr: text(output.stderr),
+      taken,
+      paletteNames,
+      sprite,
+      pictures: code === 0 ? null : pictures,
+    };
   } finally {
     FS.chdir('/');
     removeFolder(tool.FS, folder);
@@ -187,20 +198,32 @@ function run(pictures, { low, high, paletteNames, name, nearest, taken }) {
   }
 }
 
-// The name of the picture that names the sprite file of a zip's pictures:
-// NAME_0.bmp, or else its first picture; null for a zip with none, or one
-// that cannot be read.
+// What the tool reads in the name of the picture that names the sprite file
+// of a zip's pictures (pictureFields): frame 0's, or else its first
+// picture's; null for a zip with none, or one that cannot be read.
 async function firstPicture({ zip }) {
   try {
-    const { taken } = await zipEntries(zip);
-    return { name: (taken.find((entry) => /_0\.(bmp|png)$/i.test(entry.name)) ?? taken[0])?.name ?? null };
+    const { taken } = await zipEntries(zip, (name) => pictureFields(tool, name) !== null);
+    const named = taken.map((entry) => pictureFields(tool, entry.name));
+    return { picture: named.find((picture) => picture.frame === 0) ?? named[0] ?? null };
   } catch (error) {
     if (!(error instanceof ZipRefused)) throw error;
-    return { name: null };
+    return { picture: null };
   }
 }
 
-const KINDS = { ready: () => ({}), pack, firstPicture };
+// What the page asks of the tool's rules before a pack: a palette file's
+// size and the pictures' extensions, and what each name says as a
+// picture's name (pictureFields).
+const KINDS = {
+  ready: () => ({
+    paletteSize: tool.ccall('PaletteFileBytes', 'number', [], []),
+    pictureExtensions: JSON.parse(tool.ccall('PictureExtensionList', 'string', [], [])),
+  }),
+  names: ({ names }) => ({ pictures: names.map((name) => pictureFields(tool, name)) }),
+  pack,
+  firstPicture,
+};
 
 onmessage = async ({ data }) => {
   try {

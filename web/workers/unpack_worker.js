@@ -20,7 +20,7 @@
 import { ZipWriter } from '../formats/zip.js';
 import { EXPORTS } from './export_jobs.js';
 import Spr2bmp from './spr2bmp.js';
-import { failRefusedReads, removeFolder } from './worker_files.js';
+import { failRefusedReads, failureFields, pictureFields, removeFolder } from './worker_files.js';
 
 // The module's name in the report, as the executable's on the command line.
 const PROGRAM = 'spr2bmp.wasm';
@@ -86,9 +86,10 @@ function toolNames(files, contents) {
 // files: {sprite, low, high}, each {name, file} or null for a file not
 // given, whose argument is then empty, as a name left out on the command
 // line. A file the browser cannot read is named but not there. Returns
-// {code, report, names, same, sizes, directory, stem}: the names given to
-// the tool, the directory as SpriteDirectory gives it, and the name of
-// frame 0's picture without its "_0.bmp".
+// {code, report, failure, names, same, sizes, directory, picture}: the
+// failure as fields (failureFields), the names given to the tool, the
+// directory as SpriteDirectory gives it, and frame 0's picture's name as
+// pictureFields reads it.
 async function open({ files }) {
   const FS = tool.FS;
   const contents = { sprite: null };
@@ -127,13 +128,13 @@ async function open({ files }) {
   const report = new TextDecoder().decode(Uint8Array.from(output));
   if (code !== 0) {
     close(run);
-    return { code, report, names, same, sizes };
+    return { code, report, failure: failureFields(tool), names, same, sizes };
   }
   opened = { ...run, sprite: names.sprite };
   const at = tool.ccall('SpriteDirectory', 'number', ['string'], [names.sprite]);
   const directory = tool.HEAPU8.slice(at, at + tool.ccall('SpriteDirectorySize', 'number', [], []));
   const background = tool.ccall('Background', 'number', [], []);
-  return { code, report, names, same, sizes, directory, background, stem: pictureName(0).replace(/_0\.bmp$/, '') };
+  return { code, report, names, same, sizes, directory, background, picture: pictureFields(tool, pictureName(0)) };
 }
 
 // Removes a run's folder, and lets go of its sprite file.
@@ -211,7 +212,11 @@ async function zip({ id, count }) {
 const frames = { picture, eachFrame, background: () => tool.ccall('Background', 'number', [], []) };
 const exports = Object.fromEntries(Object.entries(EXPORTS).map(([kind, job]) => [kind, (request) => job(frames, request)]));
 
-const KINDS = { ready: () => ({}), open, picture: ({ frame }) => picture(frame), zip, colors, indices, ...exports };
+// The tool's rules that the page applies before a run: a palette file's
+// size, and the order in which an open opens its files.
+const rules = () => ({ paletteSize: tool.ccall('PaletteFileBytes', 'number', [], []), opening: JSON.parse(tool.ccall('OpeningOrder', 'string', [], [])) });
+
+const KINDS = { ready: rules, open, picture: ({ frame }) => picture(frame), zip, colors, indices, ...exports };
 
 onmessage = async ({ data }) => {
   if (data.kind === 'cancel') {

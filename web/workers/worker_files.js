@@ -1,4 +1,5 @@
-// What both workers do with their module's file system.
+// What both workers do with their module: its file system, and what it
+// gives as fields (adapters/page_failure.cpp, page_rules.cpp).
 
 const EIO = 29; // emscripten's number for it
 
@@ -28,3 +29,11 @@ export function removeFolder(FS, folder) {
   }
   FS.rmdir(folder);
 }
+
+// The failure that the module's last run reported: {kind, parts: [[name,
+// value], ...]}, each part named as in the failure table; null if none.
+export const failureFields = (module) => JSON.parse(module.ccall('LastFailureFields', 'string', [], []));
+
+// What `name` says as a picture's name: {stem, frame, before, after}, or
+// null for a name that is no picture's.
+export const pictureFields = (module, name) => JSON.parse(module.ccall('PictureNameFields', 'string', ['string'], [name]));
