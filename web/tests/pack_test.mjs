@@ -114,7 +114,7 @@ describe('the round trip', () => {
     assert.equal(await packInPage(page, picturePaths(folder), folder), 'packed');
     assert.equal(await page.$eval('#pack-name', (input) => input.value), 'walker.spr');
     // The chooser offers the pictures that bmp2spr takes, and zips.
-    assert.equal(await page.$eval('#pack-pictures', (input) => input.accept), '.bmp,.zip');
+    assert.equal(await page.$eval('#pack-pictures', (input) => input.accept), '.bmp,.png,.zip');
     assert.deepEqual(await downloaded(downloads, 'walker.spr'), expected.sprite);
     assert.match(await page.$eval('#pack-status', (status) => status.textContent), new RegExp(`^walker\\.spr: ${expected.sprite.length} bytes`));
     await page.close();
