@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/bitmap.h"
+#include "bmp2spr/picture_source.h"
 
 // What a packing did: the pictures packed, and of their pixels those given
 // the nearest palette color, and in how many pictures.
@@ -19,6 +20,9 @@ struct PackedSprite {
 // background. With `nearest`, a color in neither palette is given the
 // nearest entry; without, a picture with such a color fails the packing.
 PackedSprite PackSpriteFile(const std::string& spriteName, std::span<const TColor, 256> palettes, bool nearest);
+// The same of the pictures of `pictures`, whose names the failures give.
+PackedSprite PackSpriteFile(const std::string& spriteName, const PictureSource& pictures,
+                            std::span<const TColor, 256> palettes, bool nearest);
 
 // The run of the command line: the pictures of the sprite file named by
 // argument 1 packed into it in the colors of the palette files named by
