@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "bmp2spr/color_index.h"
 #include "bmp2spr/parallel_pictures.h"
+#include "bmp2spr/sheet_pictures.h"
 #include "bmp2spr/sprite_writer.h"
 #include "os/os.h"
 #include "sprite/palette.h"
@@ -63,9 +64,11 @@ PackedSprite PackSpriteFile(const std::string& spriteName, std::span<const TColo
   return PackSpriteFile(spriteName, PictureFiles(spriteName), palettes, nearest);
 }
 
-void PackFrames(bool nearest) {
+void PackFrames(bool nearest, const std::optional<std::string>& sheet) {
   LoadPalettes();
-  const PackedSprite packed = PackSpriteFile(ParamStr(1), ColorTable, nearest);
+  const std::string spriteName = ParamStr(1);
+  const PackedSprite packed = PackSpriteFile(spriteName, sheet ? SheetPictures(*sheet) : PictureFiles(spriteName),
+                                             ColorTable, nearest);
   if (nearest)
     os::WriteStderrLine("bmp2spr: nearest palette colors given to " + std::to_string(packed.NearestPixels) +
                         " pixels in " + std::to_string(packed.NearestPictures) + " of " +

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -25,7 +26,9 @@ PackedSprite PackSpriteFile(const std::string& spriteName, const PictureSource& 
                             std::span<const TColor, 256> palettes, bool nearest);
 
 // The run of the command line: the pictures of the sprite file named by
-// argument 1 packed into it in the colors of the palette files named by
-// arguments 2 and 3. With `nearest`, one line on standard error then says
-// how many pixels of how many pictures were given the nearest color.
-void PackFrames(bool nearest);
+// argument 1, or with `sheet` the frames of the sprite sheet whose JSON it
+// names (SheetPictures), packed into it in the colors of the palette files
+// named by arguments 2 and 3. With `nearest`, one line on standard error
+// then says how many pixels of how many pictures were given the nearest
+// color.
+void PackFrames(bool nearest, const std::optional<std::string>& sheet = std::nullopt);

@@ -1,0 +1,83 @@
+#include "bmp2spr/sheet_pictures.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+#include "base/errors.h"
+#include "base/stream.h"
+#include "base/text.h"
+#include "bmp2spr/sheet_layout.h"
+#include "os/os.h"
+
+namespace {
+
+// The bytes of a file, read whole.
+struct FileBytes {
+  std::unique_ptr<std::uint8_t[]> Bytes;
+  std::size_t Size = 0;
+};
+
+// Reads the file `name` whole, or `most` + 1 bytes of it for the caller to
+// refuse: into room for the size it had when opened and a byte more, so
+// that a file found larger than it was is not taken for one that ends there.
+FileBytes ReadWhole(const std::string& name, std::size_t most) {
+  TFileStream file(name, fmOpenRead);
+  const auto opened = static_cast<std::size_t>(std::min<std::uint64_t>(file.SizeAsOpened(), most));
+  FileBytes read{std::unique_ptr<std::uint8_t[]>(new std::uint8_t[opened + 1]), 0};
+  read.Size = os::ReadAt(file.Handle(), 0, read.Bytes.get(), opened + 1, opened);
+  if (read.Size == os::ReadFailed) throw EReadError(RaiseSite());
+  file.Close();
+  return read;
+}
+
+std::string Folder(const std::string& name) {
+  const std::size_t slash = FindLastOf(name, os::FolderSeparators(), NoLeadByte);
+  return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+// What the frames are read from while the sprite file is packed.
+struct Sheet {
+  SheetLayout Layout;
+  std::string PictureName;
+  FileBytes File;  // kept where the picture points into it
+  DecodedPicture Picture;
+};
+
+}  // namespace
+
+PictureSource SheetPictures(const std::string& jsonName) {
+  auto sheet = std::make_shared<Sheet>();
+  {
+    const FileBytes json = ReadWhole(jsonName, MaxSheetJson);
+    if (json.Size > MaxSheetJson) throw ESheetError(jsonName, "its JSON is larger than 64 MiB", RaiseSite());
+    sheet->Layout = ReadSheetLayout({reinterpret_cast<const char*>(json.Bytes.get()), json.Size}, jsonName);
+  }
+  const SheetLayout& layout = sheet->Layout;
+  sheet->PictureName = Folder(jsonName) + layout.Image;
+  sheet->File = ReadWhole(sheet->PictureName, MaxSheetFile);
+  if (sheet->File.Size > MaxSheetFile)
+    throw EPictureFormatError(sheet->PictureName, "larger than 1 GiB, a sheet of 16384 x 16384 pixels of 32 bits",
+                              RaiseSite());
+  DecodedPicture& picture = sheet->Picture;
+  DecodePicture({sheet->File.Bytes.get(), sheet->File.Size}, sheet->PictureName, MaxSheetSide, picture);
+  if (picture.Width != layout.Width || picture.Height != layout.Height)
+    throw ESheetError(jsonName,
+                      "its picture " + sheet->PictureName + " is " + IntToStr(picture.Width) + " x " +
+                          IntToStr(picture.Height) + ", not the " + IntToStr(layout.Width) + " x " +
+                          IntToStr(layout.Height) + " that \"meta\" gives",
+                      RaiseSite());
+  if (!picture.AsWritten) sheet->File = {};  // decoded into its own pixels
+
+  return {layout.Frames.size(),
+          [sheet](std::size_t frame, DecodedPicture& cell, PictureRoom&) {
+            const SheetFrame& at = sheet->Layout.Frames[frame];
+            const DecodedPicture& whole = sheet->Picture;
+            cell.Width = sheet->Layout.FrameWidth;
+            cell.Height = sheet->Layout.FrameHeight;
+            cell.Stride = whole.Stride;
+            cell.AsWritten = whole.AsWritten;
+            cell.Top = whole.Top + at.Y * whole.Stride + 4 * static_cast<std::ptrdiff_t>(at.X);
+          },
+          [sheet](std::size_t frame) { return sheet->Layout.Frames[frame].Name + " in " + sheet->PictureName; }};
+}
