@@ -94,7 +94,8 @@ void JsonReader::ReadObject(const std::function<void(const std::string& key)>& m
     ++At;
   } else {
     for (;;) {
-      if (Next() != Kind::String) Malformed("no key");
+      SkipSpace();
+      if (At >= Text.size() || Text[At] != '"') Malformed("no key");
       const std::string key = ReadString();
       Expect(':');
       member(key);
