@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+"""Lays spr2bmp's pictures of a sprite file that bmp2spr made out as a
+sprite sheet, with the JSON of the page's own layout (web/sheet.js, run
+under node) by name and the same as a list in another order, the sheet's
+picture written as spr2bmp writes pictures, by Pillow (24 bits, and 32
+with alpha, background transparent black) and by ImageMagick's montage (24
+bits, and V5 with alpha), and checks that bmp2spr --sheet packs each into
+that sprite file byte for byte. The frames are more than 10, so that their
+order by number is not that of their names' text, and the last is
+background only, which Pillow saves as black under alpha 0. Exit code 77,
+skipped, without node; a writer that is not installed is skipped, saying so."""
+
+import argparse
+import json
+import random
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "src" / "sprite"))
+import sprite_file  # noqa: E402
+
+WIDTH, HEIGHT = 13, 9
+FRAMES = 12
+NAMES = ("hero.spr", "low.pal", "high.pal")
+TIMEOUT = 60
+
+# The page's layout and JSON, as the page's worker makes them.
+NODE = """
+const fs = require('fs');
+const [sheetJs, count, width, height, image] = process.argv.slice(1);
+eval(fs.readFileSync(sheetJs, 'utf8') + ';globalThis.sheetLayout = sheetLayout; globalThis.sheetFrames = sheetFrames;');
+const layout = sheetLayout(+count, +width, +height);
+const names = [...Array(+count).keys()].map((frame) => `hero_${frame}.png`);
+process.stdout.write(sheetFrames(layout, names, +width, +height, image));
+"""
+
+# Pillow pastes the pictures into the sheet at each frame's rectangle.
+PILLOW = """
+import json, sys
+from PIL import Image
+mode, layout, folder, target = sys.argv[1:]
+frames = json.loads(layout)
+size = frames["meta"]["size"]
+sheet = Image.new(mode, (size["w"], size["h"]), (255, 0, 255) if mode == "RGB" else (0, 0, 0, 0))
+for name, frame in frames["frames"].items():
+    picture = Image.open(f"{folder}/{name[:-4]}.bmp").convert(mode)
+    if mode == "RGBA":
+        picture.putdata([(0, 0, 0, 0) if pixel[:3] == (255, 0, 255) else pixel for pixel in picture.getdata()])
+    sheet.paste(picture, (frame["frame"]["x"], frame["frame"]["y"]))
+sheet.save(target)
+"""
+
+
+def inputs():
+    rng = random.Random(34)
+    levels = [(0, 0, 0)] + [(rng.randrange(64), rng.randrange(64), rng.randrange(64)) for _ in range(255)]
+    palettes = [bytes(v for color in levels[half * 128:half * 128 + 128] for v in color) for half in (0, 1)]
+    frames = []
+    for frame in range(FRAMES - 1):
+        left, top = rng.randrange(4), rng.randrange(3)
+        columns, rows = rng.randrange(1, WIDTH - left + 1), rng.randrange(1, HEIGHT - top + 1)
+        frames.append((left, top, columns, rows, bytes(rng.choice((0, 1 + rng.randrange(255)))
+                                                       for _ in range(columns * rows))))
+    frames.append((0, 0, 0, 0, b""))
+    return sprite_file.sprite_file(WIDTH, HEIGHT, frames), palettes[0], palettes[1]
+
+
+def call(command, **options):
+    return subprocess.run(command, check=True, timeout=TIMEOUT, capture_output=True, **options)
+
+
+def own_sheet(layout, pictures, target):
+    """The sheet as spr2bmp writes a picture: 32 bits, bottom row first, its
+    fourth byte 0, the 40-byte header; cells no frame fills fuchsia."""
+    width, height = layout["meta"]["size"]["w"], layout["meta"]["size"]["h"]
+    rows = [bytearray(b"\xff\x00\xff\x00" * width) for _ in range(height)]
+    for name, frame in layout["frames"].items():
+        picture = (pictures / f"{name[:-4]}.bmp").read_bytes()
+        x, y = frame["frame"]["x"], frame["frame"]["y"]
+        for row in range(HEIGHT):
+            at = 54 + 4 * WIDTH * (HEIGHT - 1 - row)
+            rows[y + row][4 * x:4 * (x + WIDTH)] = picture[at:at + 4 * WIDTH]
+    size = 4 * width * height
+    header = (b"BM" + (54 + size).to_bytes(4, "little") + bytes(4) + (54).to_bytes(4, "little") +
+              (40).to_bytes(4, "little") + width.to_bytes(4, "little") + height.to_bytes(4, "little") +
+              (1).to_bytes(2, "little") + (32).to_bytes(2, "little") + bytes(4) + size.to_bytes(4, "little") +
+              bytes(16))
+    target.write_bytes(header + b"".join(bytes(row) for row in reversed(rows)))
+
+
+def pillow(python, mode):
+    return lambda layout, pictures, target: call([python, "-c", PILLOW, mode, json.dumps(layout), str(pictures),
+                                                  str(target)])
+
+
+def montage(*options, prefix):
+    def write(layout, pictures, target):
+        columns = sum(1 for frame in layout["frames"].values() if frame["frame"]["y"] == 0)
+        files = [str(pictures / f"{name[:-4]}.bmp") for name in layout["frames"]]
+        call(["montage", *files, "-tile", f"{columns}x", "-geometry", "+0+0", *options, f"{prefix}:{target}"])
+    return write
+
+
+def have_pillow(python):
+    return subprocess.run([python, "-c", "import PIL"], capture_output=True, timeout=TIMEOUT).returncode == 0
+
+
+def listed(layout, rng):
+    """The same layout with its frames in a list, in another order."""
+    frames = [{"filename": name, **frame} for name, frame in layout["frames"].items()]
+    rng.shuffle(frames)
+    return {**layout, "frames": frames}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--spr2bmp", required=True)
+    parser.add_argument("--bmp2spr", required=True)
+    parser.add_argument("--pillow-python", default=sys.executable)
+    parser.add_argument("--sheet-js", required=True)
+    parser.add_argument("--work", required=True, type=Path)
+    args = parser.parse_args()
+    node = shutil.which("node") or shutil.which("nodejs")
+    if not node:
+        print("skipped: no node to run the page's layout")
+        sys.exit(77)
+    shutil.rmtree(args.work, ignore_errors=True)
+
+    # The sprite file that bmp2spr makes, and spr2bmp's pictures of it.
+    own = args.work / "own"
+    own.mkdir(parents=True)
+    for name, data in zip(NAMES, inputs()):
+        (own / name).write_bytes(data)
+    call([args.spr2bmp, *NAMES], cwd=own)
+    call([args.bmp2spr, *NAMES], cwd=own)
+    call([args.spr2bmp, *NAMES], cwd=own)
+    expected = (own / "hero.spr").read_bytes()
+
+    pil, convert = have_pillow(args.pillow_python), shutil.which("montage")
+    writers = [
+        ("as spr2bmp writes pictures", True, own_sheet),
+        ("Pillow RGB", pil, pillow(args.pillow_python, "RGB")),
+        ("Pillow RGBA, background black with alpha 0", pil, pillow(args.pillow_python, "RGBA")),
+        ("ImageMagick montage BMP3: of 24 bits", convert, montage("-background", "#FF00FF", prefix="BMP3")),
+        ("ImageMagick montage BMP: V5, fuchsia transparent", convert,
+         montage("-background", "none", "-transparent", "#FF00FF", prefix="BMP")),
+    ]
+    layout = json.loads(call([node, "-e", NODE, args.sheet_js, str(FRAMES), str(WIDTH), str(HEIGHT),
+                              "hero_sheet.bmp"]).stdout)
+    rng = random.Random(35)
+    failed = []
+    for k, (what, available, write) in enumerate(writers):
+        if not available:
+            print(f"skipped, the tool is not installed: {what}")
+            continue
+        for form, frames in (("by name", layout), ("listed", listed(layout, rng))):
+            folder = args.work / f"{k}-{form.replace(' ', '-')}"
+            folder.mkdir()
+            for name in NAMES[1:]:
+                shutil.copy(own / name, folder)
+            write(layout, own, folder / "hero_sheet.bmp")
+            (folder / "hero_sheet.json").write_text(json.dumps(frames, indent=1))
+            result = subprocess.run([args.bmp2spr, "--sheet", "hero_sheet.json", *NAMES], cwd=folder,
+                                    capture_output=True, text=True, timeout=TIMEOUT)
+            if result.returncode == 0 and (folder / "hero.spr").read_bytes() == expected:
+                print(f"packed as its pictures: {what}, {form}")
+            else:
+                failed.append(f"{what}, {form}: exit code {result.returncode}, "
+                              f"{result.stdout.strip() or 'another sprite file'}")
+    if failed:
+        sys.exit("FAILED:\n" + "\n".join(failed))
+
+
+if __name__ == "__main__":
+    main()
