@@ -17,33 +17,34 @@
 // low, high: File or null, name, nearest}; each gets one answer {id, ...},
 // or {id, error}.
 
-importScripts('bmp2spr.js', 'file_parts.js', 'zip_layout.js', 'zip_reader.js', 'worker_files.js');
+import { zipPictures, ZipRefused } from '../formats/zip_reader.js';
+import Bmp2spr from './bmp2spr.js';
+import { failRefusedReads, removeFolder } from './worker_files.js';
 
 // The module's name in the report, as the executable's on the command line.
 const PROGRAM = 'bmp2spr.wasm';
 
-let tool = null;
+// The module; the tests read its memory (browser.mjs).
+export let tool = null;
 const output = { stdout: [], stderr: [] };
 let runs = 0;
 
-const ready = globalThis
-  .Bmp2spr({
-    thisProgram: PROGRAM,
-    // Both outputs byte by byte: the report is raw bytes ended by CR LF, the
-    // line of --nearest goes to standard error.
-    preRun: [
-      (module) =>
-        module.FS.init(
-          null,
-          (byte) => byte !== null && output.stdout.push(byte),
-          (byte) => byte !== null && output.stderr.push(byte),
-        ),
-    ],
-  })
-  .then((module) => {
-    tool = module;
-    failRefusedReads(module);
-  });
+const ready = Bmp2spr({
+  thisProgram: PROGRAM,
+  // Both outputs byte by byte: the report is raw bytes ended by CR LF, the
+  // line of --nearest goes to standard error.
+  preRun: [
+    (module) =>
+      module.FS.init(
+        null,
+        (byte) => byte !== null && output.stdout.push(byte),
+        (byte) => byte !== null && output.stderr.push(byte),
+      ),
+  ],
+}).then((module) => {
+  tool = module;
+  failRefusedReads(module);
+});
 
 const text = (bytes) => new TextDecoder().decode(Uint8Array.from(bytes));
 

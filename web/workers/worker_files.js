@@ -1,12 +1,11 @@
-// What both workers do with their module's file system. A classic script,
-// as the workers load it.
+// What both workers do with their module's file system.
 
 const EIO = 29; // emscripten's number for it
 
 // A read that the browser refuses from a File it holds (WORKERFS), as
 // Chromium refuses a file changed since it was chosen, fails as a system's
 // read fails, so that the tool reports it as it reports any failed read.
-function failRefusedReads(module) {
+export function failRefusedReads(module) {
   const { WORKERFS } = module.FS.filesystems;
   const read = WORKERFS.stream_ops.read;
   WORKERFS.stream_ops.read = (...args) => {
@@ -20,7 +19,7 @@ function failRefusedReads(module) {
 
 // Removes a folder of the module's file system and all it holds, a run's
 // files once they are no longer wanted.
-function removeFolder(FS, folder) {
+export function removeFolder(FS, folder) {
   for (const name of FS.readdir(folder)) {
     if (name === '.' || name === '..') continue;
     const path = `${folder}/${name}`;
