@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Lays spr2bmp's pictures of a sprite file that bmp2spr made out as a
-sprite sheet, with the JSON of the page's own layout (web/sheet.js, run
+sprite sheet, with the JSON of the page's own layout (web/formats/sheet.js, run
 under node) by name and the same as a list in another order, the sheet's
 picture written as spr2bmp writes pictures, by Pillow (24 bits, and 32
 with alpha, background transparent black) and by ImageMagick's montage (24
@@ -30,10 +30,12 @@ TIMEOUT = 60
 NODE = """
 const fs = require('fs');
 const [sheetJs, count, width, height, image] = process.argv.slice(1);
-eval(fs.readFileSync(sheetJs, 'utf8') + ';globalThis.sheetLayout = sheetLayout; globalThis.sheetFrames = sheetFrames;');
-const layout = sheetLayout(+count, +width, +height);
-const names = [...Array(+count).keys()].map((frame) => `hero_${frame}.png`);
-process.stdout.write(sheetFrames(layout, names, +width, +height, image));
+// The module as it is, from its text, as it imports nothing.
+import('data:text/javascript,' + encodeURIComponent(fs.readFileSync(sheetJs, 'utf8'))).then(({ sheetLayout, sheetFrames }) => {
+  const layout = sheetLayout(+count, +width, +height);
+  const names = [...Array(+count).keys()].map((frame) => `hero_${frame}.png`);
+  process.stdout.write(sheetFrames(layout, names, +width, +height, image));
+});
 """
 
 # Pillow pastes the pictures into the sheet at each frame's rectangle.
