@@ -85,52 +85,38 @@ JsonReader::Kind JsonReader::Next() {
   }
 }
 
-void JsonReader::ReadObject(const std::function<void(const std::string& key)>& member) {
-  if (Next() != Kind::Object) Malformed("no object");
+void JsonReader::ReadItems(char close, const std::function<void()>& item) {
   Enter();
   ++At;
   SkipSpace();
-  if (At < Text.size() && Text[At] == '}') {
-    ++At;
-  } else {
-    for (;;) {
-      SkipSpace();
-      if (At >= Text.size() || Text[At] != '"') Malformed("no key");
-      const std::string key = ReadString();
-      Expect(':');
-      member(key);
-      SkipSpace();
-      if (At < Text.size() && Text[At] == ',') {
-        ++At;
-        continue;
-      }
-      Expect('}');
-      break;
-    }
-  }
-  --Depth;
-}
-
-void JsonReader::ReadArray(const std::function<void()>& item) {
-  if (Next() != Kind::Array) Malformed("no array");
-  Enter();
-  ++At;
-  SkipSpace();
-  if (At < Text.size() && Text[At] == ']') {
+  if (At < Text.size() && Text[At] == close) {
     ++At;
   } else {
     for (;;) {
       item();
       SkipSpace();
-      if (At < Text.size() && Text[At] == ',') {
-        ++At;
-        continue;
-      }
-      Expect(']');
-      break;
+      if (At >= Text.size() || Text[At] != ',') break;
+      ++At;
     }
+    Expect(close);
   }
   --Depth;
+}
+
+void JsonReader::ReadObject(const std::function<void(const std::string& key)>& member) {
+  if (Next() != Kind::Object) Malformed("no object");
+  ReadItems('}', [&] {
+    SkipSpace();
+    if (At >= Text.size() || Text[At] != '"') Malformed("no key");
+    const std::string key = ReadString();
+    Expect(':');
+    member(key);
+  });
+}
+
+void JsonReader::ReadArray(const std::function<void()>& item) {
+  if (Next() != Kind::Array) Malformed("no array");
+  ReadItems(']', item);
 }
 
 std::uint32_t JsonReader::HexQuad() {

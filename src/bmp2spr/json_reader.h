@@ -47,6 +47,9 @@ class JsonReader {
   [[noreturn]] void Malformed(const std::string& what) const;
   void Expect(char c);
   void Enter();
+  // The items of an object or an array, the cursor at its opening
+  // character, up to `close`.
+  void ReadItems(char close, const std::function<void()>& item);
   void CheckNumber();
   std::uint32_t HexQuad();
 
