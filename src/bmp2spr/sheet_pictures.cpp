@@ -12,12 +12,6 @@
 
 namespace {
 
-// The bytes of a file, read whole.
-struct FileBytes {
-  std::unique_ptr<std::uint8_t[]> Bytes;
-  std::size_t Size = 0;
-};
-
 // Reads the file `name` whole, or `most` + 1 bytes of it for the caller to
 // refuse: into room for the size it had when opened and a byte more, so
 // that a file found larger than it was is not taken for one that ends there.
@@ -46,30 +40,20 @@ struct Sheet {
 
 }  // namespace
 
-PictureSource SheetPictures(const std::string& jsonName) {
-  auto sheet = std::make_shared<Sheet>();
-  {
-    const FileBytes json = ReadWhole(jsonName, MaxSheetJson);
-    if (json.Size > MaxSheetJson) throw ESheetError(jsonName, "its JSON is larger than 64 MiB", RaiseSite());
-    sheet->Layout = ReadSheetLayout({reinterpret_cast<const char*>(json.Bytes.get()), json.Size}, jsonName);
-  }
-  const SheetLayout& layout = sheet->Layout;
-  sheet->PictureName = Folder(jsonName) + layout.Image;
-  sheet->File = ReadWhole(sheet->PictureName, MaxSheetFile);
-  if (sheet->File.Size > MaxSheetFile)
-    throw EPictureFormatError(sheet->PictureName, "larger than 1 GiB, a sheet of 16384 x 16384 pixels of 32 bits",
-                              RaiseSite());
+PictureSource SheetFrames(const std::string& jsonName, SheetLayout layout, const std::string& pictureName,
+                          FileBytes file) {
+  auto sheet = std::make_shared<Sheet>(Sheet{std::move(layout), pictureName, std::move(file), {}});
   DecodedPicture& picture = sheet->Picture;
   DecodePicture({sheet->File.Bytes.get(), sheet->File.Size}, sheet->PictureName, MaxSheetSide, picture);
-  if (picture.Width != layout.Width || picture.Height != layout.Height)
+  if (picture.Width != sheet->Layout.Width || picture.Height != sheet->Layout.Height)
     throw ESheetError(jsonName,
                       "its picture " + sheet->PictureName + " is " + IntToStr(picture.Width) + " x " +
-                          IntToStr(picture.Height) + ", not the " + IntToStr(layout.Width) + " x " +
-                          IntToStr(layout.Height) + " that \"meta\" gives",
+                          IntToStr(picture.Height) + ", not the " + IntToStr(sheet->Layout.Width) + " x " +
+                          IntToStr(sheet->Layout.Height) + " that \"meta\" gives",
                       RaiseSite());
   if (!picture.AsWritten) sheet->File = {};  // decoded into its own pixels
 
-  return {layout.Frames.size(),
+  return {sheet->Layout.Frames.size(),
           [sheet](std::size_t frame, DecodedPicture& cell, PictureRoom&) {
             const SheetFrame& at = sheet->Layout.Frames[frame];
             const DecodedPicture& whole = sheet->Picture;
@@ -80,4 +64,19 @@ PictureSource SheetPictures(const std::string& jsonName) {
             cell.Top = whole.Top + at.Y * whole.Stride + 4 * static_cast<std::ptrdiff_t>(at.X);
           },
           [sheet](std::size_t frame) { return sheet->Layout.Frames[frame].Name + " in " + sheet->PictureName; }};
+}
+
+PictureSource SheetPictures(const std::string& jsonName) {
+  SheetLayout layout;
+  {
+    const FileBytes json = ReadWhole(jsonName, MaxSheetJson);
+    if (json.Size > MaxSheetJson) throw ESheetError(jsonName, "its JSON is larger than 64 MiB", RaiseSite());
+    layout = ReadSheetLayout({reinterpret_cast<const char*>(json.Bytes.get()), json.Size}, jsonName);
+  }
+  const std::string pictureName = Folder(jsonName) + layout.Image;
+  FileBytes picture = ReadWhole(pictureName, MaxSheetFile);
+  if (picture.Size > MaxSheetFile)
+    throw EPictureFormatError(pictureName, "larger than 1 GiB, a sheet of 16384 x 16384 pixels of 32 bits",
+                              RaiseSite());
+  return SheetFrames(jsonName, std::move(layout), pictureName, std::move(picture));
 }
