@@ -13,7 +13,7 @@
 //   background, stored once for both frames;
 // - the sprite file paints every pixel as the picture had it.
 // An input that starts with "{" is a sprite sheet instead: its JSON up to
-// the first 0 byte, then its picture. Read twice, it gives the same
+// the first 0 byte, then its picture, BMP or PNG. Read twice, it gives the same
 // failure or the same frames, and its first frames, each a rectangle of the
 // picture, are packed and checked as pictures are.
 
@@ -216,7 +216,10 @@ SheetOutcome ReadSheet(std::string_view json, std::span<const std::uint8_t> byte
   try {
     FileBytes file{std::unique_ptr<std::uint8_t[]>(new std::uint8_t[bytes.size()]), bytes.size()};
     std::copy(bytes.begin(), bytes.end(), file.Bytes.get());
-    const PictureSource frames = SheetFrames("fuzz.json", ReadSheetLayout(json, "fuzz.json"), "fuzz.bmp", std::move(file));
+    // Named by its form, as the JSON names it.
+    const bool png = bytes.size() >= 4 && bytes[0] == 0x89 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G';
+    const PictureSource frames =
+        SheetFrames("fuzz.json", ReadSheetLayout(json, "fuzz.json"), png ? "fuzz.png" : "fuzz.bmp", std::move(file));
     Require(frames.Frames >= 1 && frames.Frames <= MaxFrames);
     PictureRoom room;
     for (std::size_t frame = 0; frame < frames.Frames; ++frame) {

@@ -10,6 +10,7 @@ of the layout, and one refused."""
 
 import json
 import struct
+import zlib
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
@@ -102,8 +103,19 @@ def sheet(picture, width, height, listed=False, more=None):
                               "sourceSize": {"w": width, "h": height}, **(more or {})})
               for k, (y, x) in enumerate((y, x) for y in range(0, 2, height) for x in range(0, 3, width))]
     layout = [{"filename": name, **frame} for name, frame in frames] if listed else dict(frames)
-    text = json.dumps({"frames": layout, "meta": {"image": "a_sheet.bmp", "size": {"w": 3, "h": 2}, "scale": "1"}})
+    image = "a_sheet.png" if picture.startswith(b"\x89PNG") else "a_sheet.bmp"
+    text = json.dumps({"frames": layout, "meta": {"image": image, "size": {"w": 3, "h": 2}, "scale": "1"}})
     return text.encode() + b"\0" + picture
+
+
+def png_rgba(pixels):
+    """The pixels as a PNG of 8-bit RGBA, each row unfiltered."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\0" + b"".join(struct.pack(">I", (pixel & 0xFFFFFF) << 8 | pixel >> 24) for pixel in line)
+                    for line in pixels)
+    header = struct.pack(">IIBBBBB", len(pixels[0]), len(pixels), 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
 
 
 def main():
@@ -149,6 +161,7 @@ def main():
         "sheet_with_partial_alpha": sheet(bmp(32, pixels=PARTIAL), 1, 1),
         "sheet_indexed8_listed": sheet(bmp(8, table=table), 1, 2, listed=True),
         "sheet_rotated": sheet(bmp(24), 1, 2, more={"rotated": True}),
+        "sheet_png": sheet(png_rgba(PARTIAL), 1, 2, listed=True),
     }
     out = HERE / "picture_corpus"
     out.mkdir(exist_ok=True)

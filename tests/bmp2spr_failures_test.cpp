@@ -15,6 +15,7 @@
 #include "support/expect_report.h"
 #include "support/fixtures.h"
 #include "support/pack_fixtures.h"
+#include "support/png_fixtures.h"
 #include "support/run_bmp2spr.h"
 #include "support/workspace.h"
 #if defined(__linux__)
@@ -43,6 +44,28 @@ TEST(Bmp2spr, AFailureLeavesTheSpriteFileAsItWas) {
          WriteFile(f / "hero_65535.bmp", PlainPicture(5, 3));
        },
        "ETooManyPictures", "Too many pictures: hero_65535.bmp is past the last frame a sprite file holds, 65534"},
+      {"pictures of both forms",
+       [](const fs::path& f) {
+         WritePictures(f, {0, 2});
+         WriteFile(f / "hero_1.png", PngFile(EditedPicture(false), PngForm::Rgb8));
+       },
+       "EMixedPictures",
+       "Pictures hero_0.bmp and hero_1.png are of two forms: save every frame as BMP or every frame as PNG"},
+      {"a PNG picture cut short",
+       [](const fs::path& f) {
+         const Bytes whole = PngFile(EditedPicture(false), PngForm::Rgb8);
+         WriteFile(f / "hero_0.png", whole);
+         WriteFile(f / "hero_1.png", Bytes(whole.begin(), whole.end() - 12));
+       },
+       "EPictureFormatError",
+       "Cannot read picture hero_1.png: cut short: a chunk at byte 86 where the file holds 0 bytes more, and a chunk "
+       "takes at least 12"},
+      {"a PNG picture of another size",
+       [](const fs::path& f) {
+         WriteFile(f / "hero_0.png", PngFile(EditedPicture(false), PngForm::Rgb8));
+         WriteFile(f / "hero_1.png", PngFile(Image{4, 3, std::vector<std::uint32_t>(12, Paint(9))}, PngForm::Rgb8));
+       },
+       "EPictureSizeError", "Picture hero_1.png is 4 x 3, not 5 x 3 as hero_0.png"},
       {"not a picture",
        [](const fs::path& f) {
          WritePictures(f, {0});

@@ -15,6 +15,7 @@
 #include "support/expect_report.h"
 #include "support/fixtures.h"
 #include "support/pack_fixtures.h"
+#include "support/png_fixtures.h"
 #include "support/run_bmp2spr.h"
 #include "support/workspace.h"
 
@@ -151,6 +152,29 @@ TEST(Bmp2spr, ReadsPicturesAsEditorsSaveThem) {
   WriteFile(folder.Path() / "hero_0.bmp", ownHeader);
   ExpectSuccess(Bmp2spr(folder.Path()));
   EXPECT_EQ(ReadFile(folder.Path() / "hero.spr"), expected);
+}
+
+// PNG pictures pack as BMP ones do, in each form that holds their colors,
+// with alpha where the form has some, interlaced or not; so do frames of
+// PNG pictures numbered as BMP ones, which must all be PNG.
+TEST(Bmp2spr, ReadsPngPicturesAsBmpOnes) {
+  const Bytes expected = SpriteFile(5, 3, {{1, 1, 3, 2, {1, 130, 0, 160, 0, 7}}});
+  for (const PngForm form :
+       {PngForm::Rgb8, PngForm::Rgb16, PngForm::Rgba8, PngForm::Rgba16, PngForm::Palette8, PngForm::Palette4})
+    for (const bool interlaced : {false, true}) {
+      SCOPED_TRACE(std::string(PngFormName(form)) + (interlaced ? ", interlaced" : ""));
+      const bool alpha = form != PngForm::Rgb8 && form != PngForm::Rgb16;
+      Workspace folder(Bytes{1, 2, 3});
+      WriteFile(folder.Path() / "hero_0.png", PngFile(EditedPicture(alpha), form, {interlaced, alpha}));
+      ExpectSuccess(Bmp2spr(folder.Path()));
+      EXPECT_EQ(ReadFile(folder.Path() / "hero.spr"), expected);
+    }
+  Workspace folder(Bytes{1, 2, 3});
+  for (int frame = 0; frame < 3; ++frame)
+    WriteFile(folder.Path() / ("hero_" + std::to_string(frame) + ".png"), PngFile(EditedPicture(true), PngForm::Rgba8));
+  ExpectSuccess(Bmp2spr(folder.Path()));
+  EXPECT_EQ(ReadFile(folder.Path() / "hero.spr"),
+            SpriteFile(5, 3, {{1, 1, 3, 2, {1, 130, 0, 160, 0, 7}}, {1, 1, 3, 2, {}, 28}, {1, 1, 3, 2, {}, 28}}));
 }
 
 // Pictures of 0 bytes, which spr2bmp writes for an empty canvas, and

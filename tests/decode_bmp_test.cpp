@@ -9,28 +9,13 @@
 #include "base/errors.h"
 #include "bmp2spr/read_picture.h"
 #include "sprite/sprite.h"
+#include "support/expect_pixels.h"
 #include "support/pack_fixtures.h"
 
 namespace {
 
 void Put32(Bytes& file, std::size_t at, std::uint32_t value) {
   for (int k = 0; k < 4; ++k) file[at + k] = static_cast<std::uint8_t>(value >> 8 * k);
-}
-
-// The pixel at (x, y) from the top left as 0xAARRGGBB, alpha 0 or 0xFF.
-std::uint32_t PixelAt(const DecodedPicture& picture, int x, int y) {
-  const std::uint8_t* pixel = picture.Top + y * picture.Stride + 4 * x;
-  if (picture.AsWritten) return 0xFF000000 | pixel[2] << 16 | pixel[1] << 8 | pixel[0];
-  return (pixel[3] ? 0xFF000000 : 0) | pixel[0] << 16 | pixel[1] << 8 | pixel[2];
-}
-
-void ExpectPixels(const DecodedPicture& picture, const Image& image) {
-  ASSERT_EQ(picture.Width, image.Width);
-  ASSERT_EQ(picture.Height, image.Height);
-  for (int y = 0; y < image.Height; ++y)
-    for (int x = 0; x < image.Width; ++x)
-      ASSERT_EQ(PixelAt(picture, x, y), image.Pixels[static_cast<std::size_t>(y) * image.Width + x])
-          << "x " << x << ", y " << y;
 }
 
 // Two colors in a pattern that no row repeats, 13 columns wide so that rows

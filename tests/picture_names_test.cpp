@@ -48,7 +48,7 @@ TEST(PictureNames, CountsThePicturesNamedAfterTheSpriteFile) {
     fs::create_directories(folder.Path() / "art");
     fs::create_directories(folder.Path() / "x.y");
     for (const std::string& file : c.files) WriteFile(folder.Path() / file, {});
-    EXPECT_EQ(CountPictures((folder.Path() / c.sprite).string()), c.pictures);
+    EXPECT_EQ(CountPictures((folder.Path() / c.sprite).string()).Count, c.pictures);
   }
 }
 
@@ -62,6 +62,45 @@ TEST(PictureNames, AMissingNumberIsNamed) {
   WriteFile(folder.Path() / "hero_0.bmp", {});
   ExpectRaises([&] { CountPictures(sprite); }, "EMissingPicture", "Missing picture " + (folder.Path() / "hero_2.bmp").string());
   ExpectRaises([] { CountPictures("no such folder/hero.spr"); }, "EFOpenError", "Cannot open file no such folder/");
+}
+
+// The pictures are all BMP or all PNG: a mix is refused by two names, of
+// one frame where a frame is in both forms, else the lowest of each form,
+// whatever the order of the listing; a gap is named in the pictures' form.
+TEST(PictureNames, TakesOneFormAndRefusesAMix) {
+  const struct {
+    std::vector<std::string> files;
+    int pictures;
+    std::string kind, message;  // of the failure, where one is met; {} the folder
+  } cases[] = {
+      {{"hero_0.png", "hero_1.png", "hero_2.png", "hero_0.jpg"}, 3, "", ""},
+      {{"hero_0.png", "hero_2.png"}, 0, "EMissingPicture", "Missing picture {}hero_1.png"},
+      {{"hero_1.png"}, 0, "EMissingPicture", "Missing picture {}hero_0.png"},
+      {{"hero_1.bmp", "hero_0.png", "hero_3.bmp", "hero_2.png"}, 0, "EMixedPictures",
+       "Pictures {}hero_1.bmp and {}hero_0.png are of two forms: save every frame as BMP or every frame as PNG"},
+      {{"hero_0.png", "hero_0.bmp"}, 0, "EMixedPictures",
+       "Pictures {}hero_0.bmp and {}hero_0.png are of two forms: save every frame as BMP or every frame as PNG"},
+      {{"hero_0.bmp", "hero_1.png", "hero_3.png", "hero_3.bmp", "hero_2.bmp", "hero_2.png"}, 0, "EMixedPictures",
+       "Pictures {}hero_2.bmp and {}hero_2.png are of two forms: save every frame as BMP or every frame as PNG"},
+      {{"hero_0.bmp", "hero_65535.png"}, 0, "ETooManyPictures",
+       "Too many pictures: {}hero_65535.png is past the last frame a sprite file holds, 65534"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.files.front() + ", " + c.files.back());
+    TempFolder folder;
+    for (const std::string& file : c.files) WriteFile(folder.Path() / file, {});
+    const std::string sprite = (folder.Path() / "hero.spr").string();
+    if (c.kind.empty()) {
+      const FramePictures pictures = CountPictures(sprite);
+      EXPECT_EQ(pictures.Count, c.pictures);
+      EXPECT_EQ(pictures.Form, PictureForm::Png);
+      continue;
+    }
+    const std::string in = (folder.Path() / "").string();
+    std::string message = c.message;
+    for (std::size_t at; (at = message.find("{}")) != std::string::npos;) message.replace(at, 2, in);
+    ExpectRaises([&] { CountPictures(sprite); }, c.kind.c_str(), message);
+  }
 }
 
 // A picture past the last frame is no frame: it is named first, whatever
@@ -144,7 +183,7 @@ TEST(PictureNames, MatchAsTheFileSystemMatchesNames) {
       const fs::path first = fs::path(sprite).replace_extension().concat("_0.bmp");
       ExpectRaises([&] { CountPictures(Utf8(sprite)); }, "EMissingPicture", "Missing picture " + Utf8(first));
     } else {
-      EXPECT_EQ(CountPictures(Utf8(sprite)), pictures);
+      EXPECT_EQ(CountPictures(Utf8(sprite)).Count, pictures);
     }
   }
 }
@@ -154,7 +193,7 @@ TEST(PictureNames, AtMost65535Pictures) {
   TempFolder folder;
   for (int frame = 0; frame < 65535; ++frame) WriteFile(folder.Path() / PictureName(frame), {});
   const std::string sprite = (folder.Path() / "hero.spr").string();
-  EXPECT_EQ(CountPictures(sprite), 65535);
+  EXPECT_EQ(CountPictures(sprite).Count, 65535);
   WriteFile(folder.Path() / "hero_123456.bmp", {});
   ExpectRaises([&] { CountPictures(sprite); }, "ETooManyPictures",
                "Too many pictures: " + (folder.Path() / "hero_123456.bmp").string() +

@@ -139,6 +139,10 @@ TEST(SheetLayout, RefusesEachLayoutThatIsNotOneSpriteFilesFrames) {
       {R"({"frames": {)" + a0 + R"(}, "meta": {"image": "..", "size": {"w": 64, "h": 32}}})",
        R"(its "image", "..", is not the name of a file beside it)"},
       {R"({"frames": {)" + a0 + R"(}, "meta": {"image": 1, "size": {"w": 64, "h": 32}}})", "not JSON: no string at byte 89"},
+      {R"({"frames": {)" + a0 + R"(}, "meta": {"image": "s.gif", "size": {"w": 64, "h": 32}}})",
+       R"(its "image", "s.gif", is named as neither a BMP nor a PNG file)"},
+      {R"({"frames": {)" + a0 + R"(}, "meta": {"image": ".png", "size": {"w": 64, "h": 32}}})",
+       R"(its "image", ".png", is named as neither a BMP nor a PNG file)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);

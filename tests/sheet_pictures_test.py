@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """Lays spr2bmp's pictures of a sprite file that bmp2spr made out as a
-sprite sheet, with the JSON of the page's own layout (web/formats/sheet.js, run
-under node) by name and the same as a list in another order, the sheet's
-picture written as spr2bmp writes pictures, by Pillow (24 bits, and 32
-with alpha, background transparent black) and by ImageMagick's montage (24
-bits, and V5 with alpha), and checks that bmp2spr --sheet packs each into
-that sprite file byte for byte. The frames are more than 10, so that their
-order by number is not that of their names' text, and the last is
-background only, which Pillow saves as black under alpha 0. Exit code 77,
-skipped, without node; a writer that is not installed is skipped, saying so."""
+sprite sheet and checks that bmp2spr --sheet packs each into that sprite
+file byte for byte: the page's own sheet export (web/workers/export_jobs.js
+run under node, a PNG and its JSON), and the same layout written by
+others, as spr2bmp writes pictures, by Pillow (BMP of 24 bits, BMP of 32
+with alpha and background transparent black, PNG) and by ImageMagick's
+montage (BMP of 24 bits, V5 BMP with alpha, PNG), each with the JSON by
+name and as a list in another order. The frames are more than 10, so that
+their order by number is not that of their names' text, and the last is
+background only. Exit code 77, skipped, without node; a writer that is not
+installed is skipped, saying so."""
 
 import argparse
 import json
@@ -26,16 +27,23 @@ FRAMES = 12
 NAMES = ("hero.spr", "low.pal", "high.pal")
 TIMEOUT = 60
 
-# The page's layout and JSON, as the page's worker makes them.
+# The page's sheet export as its worker makes it, of the pictures that
+# spr2bmp wrote, given as the worker's frames.
 NODE = """
-const fs = require('fs');
-const [sheetJs, count, width, height, image] = process.argv.slice(1);
-// The module as it is, from its text, as it imports nothing.
-import('data:text/javascript,' + encodeURIComponent(fs.readFileSync(sheetJs, 'utf8'))).then(({ sheetLayout, sheetFrames }) => {
-  const layout = sheetLayout(+count, +width, +height);
-  const names = [...Array(+count).keys()].map((frame) => `hero_${frame}.png`);
-  process.stdout.write(sheetFrames(layout, names, +width, +height, image));
-});
+import { readFileSync, writeFileSync } from 'node:fs';
+const [folder, count, width, height, target] = process.argv.slice(2);
+const { EXPORTS } = await import('./workers/export_jobs.js');
+const frames = {
+  background: () => 0xff00ff,
+  async eachFrame(id, count, take) {
+    for (let frame = 0; frame < count; frame++)
+      await take(`hero_${frame}.bmp`, new Uint8Array(readFileSync(`${folder}/hero_${frame}.bmp`)), frame);
+    return true;
+  },
+};
+const made = await EXPORTS.sheet(frames, { id: 1, count: +count, width: +width, height: +height, image: 'hero_sheet.png' });
+writeFileSync(`${target}/hero_sheet.png`, new Uint8Array(await made.blob.arrayBuffer()));
+writeFileSync(`${target}/hero_sheet.json`, await made.json.text());
 """
 
 # Pillow pastes the pictures into the sheet at each frame's rectangle.
@@ -92,6 +100,17 @@ def own_sheet(layout, pictures, target):
     target.write_bytes(header + b"".join(bytes(row) for row in reversed(rows)))
 
 
+def page_export(node, web, pictures, work):
+    """The page's PNG and JSON, its modules run from a copy marked as such."""
+    copy = work / "page"
+    for room in ("formats", "workers"):
+        shutil.copytree(Path(web) / room, copy / room)
+    (copy / "package.json").write_text('{"type": "module"}')
+    (copy / "page_sheet.mjs").write_text(NODE)
+    call([node, "page_sheet.mjs", str(pictures), str(FRAMES), str(WIDTH), str(HEIGHT), str(copy)], cwd=copy)
+    return copy / "hero_sheet.png", json.loads((copy / "hero_sheet.json").read_text())
+
+
 def pillow(python, mode):
     return lambda layout, pictures, target: call([python, "-c", PILLOW, mode, json.dumps(layout), str(pictures),
                                                   str(target)])
@@ -121,7 +140,7 @@ def main():
     parser.add_argument("--spr2bmp", required=True)
     parser.add_argument("--bmp2spr", required=True)
     parser.add_argument("--pillow-python", default=sys.executable)
-    parser.add_argument("--sheet-js", required=True)
+    parser.add_argument("--web", required=True, help="the page's folder, web/")
     parser.add_argument("--work", required=True, type=Path)
     args = parser.parse_args()
     node = shutil.which("node") or shutil.which("nodejs")
@@ -140,29 +159,33 @@ def main():
     call([args.spr2bmp, *NAMES], cwd=own)
     expected = (own / "hero.spr").read_bytes()
 
+    page_png, layout = page_export(node, args.web, own, args.work)
     pil, convert = have_pillow(args.pillow_python), shutil.which("montage")
     writers = [
-        ("as spr2bmp writes pictures", True, own_sheet),
-        ("Pillow RGB", pil, pillow(args.pillow_python, "RGB")),
-        ("Pillow RGBA, background black with alpha 0", pil, pillow(args.pillow_python, "RGBA")),
-        ("ImageMagick montage BMP3: of 24 bits", convert, montage("-background", "#FF00FF", prefix="BMP3")),
+        ("the page's export", True, lambda layout, pictures, target: shutil.copy(page_png, target), "png"),
+        ("as spr2bmp writes pictures", True, own_sheet, "bmp"),
+        ("Pillow BMP RGB", pil, pillow(args.pillow_python, "RGB"), "bmp"),
+        ("Pillow BMP RGBA, background black with alpha 0", pil, pillow(args.pillow_python, "RGBA"), "bmp"),
+        ("Pillow PNG RGBA", pil, pillow(args.pillow_python, "RGBA"), "png"),
+        ("ImageMagick montage BMP3: of 24 bits", convert, montage("-background", "#FF00FF", prefix="BMP3"), "bmp"),
         ("ImageMagick montage BMP: V5, fuchsia transparent", convert,
-         montage("-background", "none", "-transparent", "#FF00FF", prefix="BMP")),
+         montage("-background", "none", "-transparent", "#FF00FF", prefix="BMP"), "bmp"),
+        ("ImageMagick montage PNG, fuchsia transparent", convert,
+         montage("-background", "none", "-transparent", "#FF00FF", prefix="PNG32"), "png"),
     ]
-    layout = json.loads(call([node, "-e", NODE, args.sheet_js, str(FRAMES), str(WIDTH), str(HEIGHT),
-                              "hero_sheet.bmp"]).stdout)
     rng = random.Random(35)
     failed = []
-    for k, (what, available, write) in enumerate(writers):
+    for k, (what, available, write, extension) in enumerate(writers):
         if not available:
             print(f"skipped, the tool is not installed: {what}")
             continue
-        for form, frames in (("by name", layout), ("listed", listed(layout, rng))):
+        named = {**layout, "meta": {**layout["meta"], "image": f"hero_sheet.{extension}"}}
+        for form, frames in (("by name", named), ("listed", listed(named, rng))):
             folder = args.work / f"{k}-{form.replace(' ', '-')}"
             folder.mkdir()
             for name in NAMES[1:]:
                 shutil.copy(own / name, folder)
-            write(layout, own, folder / "hero_sheet.bmp")
+            write(layout, own, folder / f"hero_sheet.{extension}")
             (folder / "hero_sheet.json").write_text(json.dumps(frames, indent=1))
             result = subprocess.run([args.bmp2spr, "--sheet", "hero_sheet.json", *NAMES], cwd=folder,
                                     capture_output=True, text=True, timeout=TIMEOUT)

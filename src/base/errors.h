@@ -50,6 +50,12 @@ struct ETooManyPictures : Exception {
   ETooManyPictures(const std::string& name, const void* at) : Exception(Failure::TooManyPictures, {name}, at) {}
 };
 
+// Pictures of the one sprite file in both forms: `bmp` and `png`.
+struct EMixedPictures : Exception {
+  EMixedPictures(const std::string& bmp, const std::string& png, const void* at)
+      : Exception(Failure::MixedPictures, {bmp, png}, at) {}
+};
+
 struct EPictureFormatError : Exception {
   EPictureFormatError(const std::string& name, const std::string& reason, const void* at)
       : Exception(Failure::PictureFormat, {name, reason}, at) {}

@@ -30,6 +30,7 @@ struct DecodedPicture {
   std::ptrdiff_t Stride = 0;
   bool AsWritten = false;
   std::vector<std::uint8_t> Pixels;  // what the decoder made, kept for the next picture
+  std::vector<std::uint8_t> Deflated, Inflated;  // a PNG's IDAT data joined, and its rows, kept likewise
 };
 
 // Decodes the bytes of the picture file `name`, which the picture may point
@@ -41,3 +42,9 @@ struct DecodedPicture {
 // an empty frame of a picture that holds others. EOutOfMemory.
 void DecodePicture(std::span<const std::uint8_t> file, const std::string& name, int maxSide,
                    DecodedPicture& picture);
+
+// Refuses, with EPictureFormatError, the picture `name` decoded into its
+// Pixels where its alpha leaves nothing but background while it holds
+// another color than fuchsia under alpha 0: packed, it would be an empty
+// frame that the programs that show it do not all show empty.
+void RefuseHiddenFrame(const DecodedPicture& picture, const std::string& name);

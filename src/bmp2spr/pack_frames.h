@@ -16,7 +16,7 @@ struct PackedSprite {
 };
 
 // Packs the pictures of the sprite file `spriteName` (HERO_0.bmp,
-// HERO_1.bmp, ... beside it) into that sprite file, anew, in entries 1 to
+// HERO_1.bmp, ... beside it, or HERO_0.png, ...) into that sprite file, anew, in entries 1 to
 // 255 of `palettes`, the colors of its two palette files; index 0 is the
 // background. With `nearest`, a color in neither palette is given the
 // nearest entry; without, a picture with such a color fails the packing.

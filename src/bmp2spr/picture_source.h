@@ -30,5 +30,6 @@ struct PictureSource {
 };
 
 // The picture files of the sprite file `spriteName`, named as spr2bmp names
-// them (CountPictures, which this lists the folder for, and ReadPicture).
+// them, all BMP or all PNG (CountPictures, which this lists the folder for,
+// and ReadPicture).
 PictureSource PictureFiles(const std::string& spriteName);

@@ -5,9 +5,10 @@
 #include "base/errors.h"
 #include "base/stream.h"
 #include "os/os.h"
+#include "png/decode.h"
 #include "sprite/sprite.h"
 
-void ReadPicture(const std::string& name, std::span<std::uint8_t> buffer, DecodedPicture& picture) {
+void ReadPicture(const std::string& name, PictureForm form, std::span<std::uint8_t> buffer, DecodedPicture& picture) {
   std::size_t size;
   {
     TFileStream file(name, fmOpenRead);
@@ -19,5 +20,5 @@ void ReadPicture(const std::string& name, std::span<std::uint8_t> buffer, Decode
     file.Close();
   }
   if (size > MaxPictureFile) throw EPictureFormatError(name, "larger than 1 MiB", RaiseSite());
-  DecodePicture(buffer.first(size), name, MaxCanvas, picture);
+  (form == PictureForm::Png ? DecodePng : DecodePicture)(buffer.first(size), name, MaxCanvas, picture);
 }

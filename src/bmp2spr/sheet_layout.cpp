@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "bmp2spr/json_reader.h"
+#include "os/os.h"
 #include "sprite/sprite.h"
 
 namespace {
@@ -148,11 +149,22 @@ void Order(std::vector<RawFrame>& frames, const JsonReader& json) {
   frames = std::move(ordered);
 }
 
+// Whether `image` ends in the extension of `form`, matched as the system
+// matches names.
+bool NamedAs(std::string_view image, PictureForm form) {
+  const std::string_view extension = PictureExtension(form);
+  return image.size() > extension.size() && os::SameFileName(image.substr(image.size() - extension.size()), extension);
+}
+
 std::string Size(std::uint64_t width, std::uint64_t height) {
   return std::to_string(width) + " x " + std::to_string(height);
 }
 
 }  // namespace
+
+PictureForm SheetPictureForm(std::string_view image) {
+  return NamedAs(image, PictureForm::Png) ? PictureForm::Png : PictureForm::Bmp;
+}
 
 SheetLayout ReadSheetLayout(std::string_view text, const std::string& name) {
   JsonReader json(text, name);
@@ -197,6 +209,8 @@ SheetLayout ReadSheetLayout(std::string_view text, const std::string& name) {
   // gives, so that the JSON leads to no other file.
   if (image->empty() || *image == "." || *image == ".." || image->find_first_of("/\\:") != std::string::npos)
     json.Refuse("its \"image\", " + Quoted(*image) + ", is not the name of a file beside it");
+  if (!NamedAs(*image, PictureForm::Bmp) && !NamedAs(*image, PictureForm::Png))
+    json.Refuse("its \"image\", " + Quoted(*image) + ", is named as neither a BMP nor a PNG file");
   if (*size->W > MaxSheetSide || *size->H > MaxSheetSide)
     json.Refuse("a sheet of " + Size(*size->W, *size->H) + ", larger than " + Size(MaxSheetSide, MaxSheetSide));
   Order(frames, json);

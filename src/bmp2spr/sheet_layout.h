@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sprite/naming.h"
+
 // The largest side of a sheet: the page writes sheets up to this, the
 // largest texture that game engines and graphics cards commonly take.
 inline constexpr int MaxSheetSide = 16384;
@@ -34,5 +36,9 @@ struct SheetLayout {
 // trimmed, frames of different sizes or larger than 255 x 255 or of no
 // pixels, more frames than a sprite file holds, a rectangle that is not
 // inside the sheet, a sheet larger than MaxSheetSide on a side, and an
-// image named with a folder.
+// image named with a folder or named as neither a BMP nor a PNG file.
 SheetLayout ReadSheetLayout(std::string_view text, const std::string& name);
+
+// The form of the sheet's picture by its name's extension, matched as the
+// system matches names: .png, else .bmp.
+PictureForm SheetPictureForm(std::string_view image);

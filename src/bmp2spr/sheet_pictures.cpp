@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "base/errors.h"
 #include "base/stream.h"
 #include "base/text.h"
 #include "bmp2spr/sheet_layout.h"
 #include "os/os.h"
+#include "png/decode.h"
+#include "sprite/naming.h"
 
 namespace {
 
@@ -44,7 +47,15 @@ PictureSource SheetFrames(const std::string& jsonName, SheetLayout layout, const
                           FileBytes file) {
   auto sheet = std::make_shared<Sheet>(Sheet{std::move(layout), pictureName, std::move(file), {}});
   DecodedPicture& picture = sheet->Picture;
-  DecodePicture({sheet->File.Bytes.get(), sheet->File.Size}, sheet->PictureName, MaxSheetSide, picture);
+  const std::span<const std::uint8_t> bytes(sheet->File.Bytes.get(), sheet->File.Size);
+  if (SheetPictureForm(pictureName) == PictureForm::Png) {
+    // Its rows as large as a sheet's file may be; they are not kept.
+    DecodePngWithin(bytes, sheet->PictureName, MaxSheetSide, MaxSheetFile, picture);
+    picture.Deflated = {};
+    picture.Inflated = {};
+  } else {
+    DecodePicture(bytes, sheet->PictureName, MaxSheetSide, picture);
+  }
   if (picture.Width != sheet->Layout.Width || picture.Height != sheet->Layout.Height)
     throw ESheetError(jsonName,
                       "its picture " + sheet->PictureName + " is " + IntToStr(picture.Width) + " x " +

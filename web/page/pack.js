@@ -71,6 +71,8 @@ function sentenceOf(report, paletteNames) {
     return `The picture ${named(/^Missing picture (.*?)\.?$/)} is missing: every picture from _0.bmp up to the last must be given.`;
   if (kind === 'ETooManyPictures')
     return `${named(/^Too many pictures: (\S+)/)} is numbered past the last frame that a sprite file holds, 65534.`;
+  if (kind === 'EMixedPictures')
+    return `The pictures are of two forms, BMP and PNG (${named(/^Pictures (.*?) and /)} among them): save every frame in one form.`;
   if (kind === 'EPictureFormatError') return `The tool could not read the picture ${named(/^Cannot read picture (.*?): /)}.`;
   if (kind === 'EPictureSizeError') return `The picture ${named(/^Picture (.*?) is /)} is not of the size that the sprite file takes.`;
   if (kind === 'EPictureColorError') return `The picture ${named(/ of (.*) is in neither palette/)} has a color that is in neither palette.`;
