@@ -13,6 +13,7 @@
 #include "support/fixtures.h"
 #include "support/pack_fixtures.h"
 #include "support/picture_name.h"
+#include "support/png_fixtures.h"
 #include "support/run_bmp2spr.h"
 #include "support/workspace.h"
 
@@ -72,16 +73,23 @@ TEST(Bmp2sprSheet, PacksAsItsFramesPicturesDo) {
   ExpectSuccess(Bmp2spr(pictures.Path()));
   const Bytes expected = ReadFile(pictures.Path() / "hero.spr");
 
-  // spr2bmp's form, read in place, and forms decoded.
-  for (const BmpFormat format : {BmpFormat::Rgb32, BmpFormat::Rgba32, BmpFormat::Indexed8, BmpFormat::V5Rgb24}) {
-    SCOPED_TRACE(FormatName(format));
+  // spr2bmp's form, read in place, forms decoded, and PNG, by the name.
+  const auto packs = [&](const std::string& what, const std::string& image, const Bytes& picture) {
+    SCOPED_TRACE(what);
     Workspace folder(Bytes{7, 7, 7});
-    WriteSheet(folder.Path(), format);
+    std::string json = Json();
+    json.replace(json.find("hero_sheet.bmp"), 14, image);
+    WriteText(folder.Path() / "hero_sheet.json", json);
+    WriteFile(folder.Path() / image, picture);
     // Pictures beside it are not looked for.
     WriteFile(folder.Path() / "hero_0.bmp", {'x'});
     ExpectSuccess(Bmp2spr(folder.Path(), SheetNames));
     EXPECT_EQ(ReadFile(folder.Path() / "hero.spr"), expected);
-  }
+  };
+  for (const BmpFormat format : {BmpFormat::Rgb32, BmpFormat::Rgba32, BmpFormat::Indexed8, BmpFormat::V5Rgb24})
+    packs(FormatName(format), "hero_sheet.bmp", BmpFile(SheetPicture(), format));
+  for (const PngForm form : {PngForm::Rgba8, PngForm::Palette8, PngForm::Rgb16})
+    packs(PngFormName(form), "hero_sheet.png", PngFile(SheetPicture(), form, {.Interlaced = form == PngForm::Rgb16}));
   // --nearest before or after it.
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"--nearest", "--sheet", "hero_sheet.json", "hero.spr", "low.pal", "high.pal"},
