@@ -127,8 +127,11 @@ void Order(std::vector<RawFrame>& frames, const JsonReader& json) {
   std::vector<std::size_t> order(frames.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   const auto number = [&](std::size_t k) { return Significant(parts[k].Digits); };
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return NumberBelow(number(a), number(b)); });
+  // Frames of one number in the JSON's order, which sort keeps by their
+  // places: stable_sort would take room of its own where there is some.
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return NumberBelow(number(a), number(b)) || (number(a) == number(b) && a < b);
+  });
   const std::string_view lowest = number(order.front());
   if (lowest != "0" && lowest != "1")
     json.Refuse("the lowest number, of " + Quoted(frames[order.front()].Name) + ", is " + std::string(lowest) +
