@@ -4,14 +4,16 @@
 // encrypted, compressed otherwise, split over disks, written as a stream
 // or overlapping another, a CRC or a size that does not match, refuses the
 // whole archive with a message; nothing is guessed. An entry is taken only
-// if it is named like a picture, NAME_N.bmp, at the top of the archive.
+// if it is named like a picture, NAME_N.bmp, or like a sprite sheet as the
+// page exports one, NAME_sheet.json with NAME_sheet.png (or .bmp), at the
+// top of the archive.
 
 import { crc32 } from './file_parts.js';
 import { getUint64, MAX16, MAX32, ZIP_CENTRAL, ZIP_END, ZIP_END64, ZIP_EXTENSION64, ZIP_LOCAL, ZIP_LOCATOR64 } from './zip_layout.js';
 
 export class ZipRefused extends Error {}
 
-const PICTURE_NAME = /^[^/\\]*_(0|[1-9][0-9]*)\.bmp$/i;
+const PICTURE_NAME = /^[^/\\]*(_(0|[1-9][0-9]*)\.bmp|_sheet\.(json|png|bmp))$/i;
 // More than the names of 65,535 pictures take: a larger central directory
 // is not one of pictures, and would only be read into memory.
 const MOST_CENTRAL = 16 << 20;

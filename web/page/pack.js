@@ -1,5 +1,6 @@
 // The page's section that packs pictures back into a sprite file: takes
-// the pictures (NAME_0.bmp ... or the page's zip) and the two palettes,
+// the pictures (NAME_0.bmp ... or the page's zip), or a sprite sheet with
+// its JSON (NAME_sheet.json, or a zip of them), and the two palettes,
 // has bmp2spr run on them in its worker (pack_worker.js), and offers the
 // sprite file it writes, or shows its report; a color in neither palette
 // is shown on its picture.
@@ -16,11 +17,14 @@ const chosen = { pictures: [], low: null, high: null };
 const packer = new WorkerRequests(new URL('../workers/pack_worker.js', import.meta.url));
 
 const PICTURE = /^(.*)_(0|[1-9][0-9]*)\.bmp$/i;
+// A sprite sheet's JSON and its picture, which the JSON names.
+const SHEET = /\.json$|_sheet\.(png|bmp)$/i;
 
-// The sprite file that the pictures are of: NAME.spr for NAME_0.bmp, or for
-// the zip NAME.zip that the page saves of them.
+// The sprite file that the pictures are of: NAME.spr for NAME_0.bmp or for
+// the sheet NAME_sheet.json, or for the zip NAME.zip that the page saves of
+// them.
 function spriteNameOf(files) {
-  const picture = files.map((file) => PICTURE.exec(file.name)).find(Boolean);
+  const picture = files.map((file) => PICTURE.exec(file.name) ?? /^(.*?)(_sheet)?\.json$/i.exec(file.name)).find(Boolean);
   if (picture) return `${picture[1]}.spr`;
   const zip = files.find((file) => /\.zip$/i.test(file.name));
   return zip ? zip.name.replace(/\.zip$/i, '.spr') : '';
@@ -31,7 +35,7 @@ const plural = (count, word) => `${count} ${word}${count === 1 ? '' : 's'}`;
 // Pictures and zips replace those chosen before; palettes take their slots
 // by the page's rule.
 function takeFiles(files) {
-  const pictures = files.filter((file) => /\.(bmp|zip)$/i.test(file.name));
+  const pictures = files.filter((file) => /\.(bmp|zip)$/i.test(file.name) || SHEET.test(file.name));
   const palettes = files.filter((file) => !pictures.includes(file));
   if (pictures.length) {
     chosen.pictures = pictures;
@@ -75,6 +79,8 @@ function sentenceOf(report, paletteNames) {
     return `The pictures are of two forms, BMP and PNG (${named(/^Pictures (.*?) and /)} among them): save every frame in one form.`;
   if (kind === 'EPictureFormatError') return `The tool could not read the picture ${named(/^Cannot read picture (.*?): /)}.`;
   if (kind === 'EPictureSizeError') return `The picture ${named(/^Picture (.*?) is /)} is not of the size that the sprite file takes.`;
+  if (kind === 'ESheetError')
+    return `The tool could not take the sprite sheet ${named(/^Cannot read sprite sheet (.*?): /)}: its JSON does not lay out the frames of one sprite file, as the report says.`;
   if (kind === 'EPictureColorError') return `The picture ${named(/ of (.*) is in neither palette/)} has a color that is in neither palette.`;
   return 'The tool failed.';
 }
@@ -131,7 +137,8 @@ async function pack() {
   $('pack-failure').hidden = true;
   $('pack-stray').hidden = true;
   $('pack-taken').replaceChildren();
-  if (!chosen.pictures.length) return say('Choose the pictures first: NAME_0.bmp, NAME_1.bmp, … or the zip of them.');
+  if (!chosen.pictures.length)
+    return say('Choose the pictures first: NAME_0.bmp, NAME_1.bmp, … or a sprite sheet with its JSON, or the zip of them.');
   if (!name || /[/\\]/.test(name) || name === '.' || name === '..') return say('Give the sprite file a name, such as hero.spr.');
   const ticket = ++packing;
   document.body.dataset.pack = 'packing';

@@ -1,6 +1,7 @@
 // The worker in which bmp2spr runs, its own main built to WebAssembly, as
 // the command line runs it: `bmp2spr [--nearest] NAME.spr LOW HIGH` in a
-// folder that holds the palettes and the pictures, and nothing else.
+// folder that holds the palettes and the pictures, and nothing else; with
+// `--sheet NAME.json` where a sprite sheet's JSON is among them.
 //
 // No file is copied into the tool's memory: each is a link in that folder
 // to a File or Blob mounted where the browser holds it (WORKERFS), read by
@@ -124,7 +125,8 @@ async function pack({ pictures: files, low, high, name, nearest }) {
     linked.forEach(([linkName], k) => FS.analyzePath(linkName).exists || FS.symlink(`${given}/${k}`, linkName));
     output.stdout.length = 0;
     output.stderr.length = 0;
-    const code = tool.callMain([...(nearest ? ['--nearest'] : []), name, paletteNames.low, paletteNames.high]);
+    const sheet = [...pictures.keys()].find((file) => /\.json$/i.test(file));
+    const code = tool.callMain([...(nearest ? ['--nearest'] : []), ...(sheet ? ['--sheet', sheet] : []), name, paletteNames.low, paletteNames.high]);
     const sprite = code === 0 ? FS.readFile(name) : null;
     // On a failure, the pictures as the tool was given them, one of which
     // the page may show.
