@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "base/errors.h"
 #include "base/stream.h"
@@ -51,8 +52,8 @@ PictureSource SheetFrames(const std::string& jsonName, SheetLayout layout, const
   if (SheetPictureForm(pictureName) == PictureForm::Png) {
     // Its rows as large as a sheet's file may be; they are not kept.
     DecodePngWithin(bytes, sheet->PictureName, MaxSheetSide, MaxSheetFile, picture);
-    picture.Deflated = {};
-    picture.Inflated = {};
+    std::vector<std::uint8_t>().swap(picture.Deflated);
+    std::vector<std::uint8_t>().swap(picture.Inflated);
   } else {
     DecodePicture(bytes, sheet->PictureName, MaxSheetSide, picture);
   }
