@@ -1,6 +1,7 @@
 // Takes arbitrary bytes through every path of a picture in bmp2spr: decoded
 // twice (as PNG where the bytes start with its signature, else as BMP: the
-// pictures that spr2bmp writes read as they lie, any other by the decoder), packed into a frame over fixed palettes with and without taking
+// pictures that spr2bmp writes read as they lie, any other by the
+// decoder), packed into a frame over fixed palettes with and without taking
 // the nearest colors, then put twice into a sprite file in memory by the
 // sprite file's encoder, which spr2bmp's reader and renderer read back. It
 // checks what bmp2spr relies on:
@@ -12,18 +13,26 @@
 // - its block is the smallest rectangle of its pixels that are not
 //   background, stored once for both frames;
 // - the sprite file paints every pixel as the picture had it.
+// An input that starts with "{" is a sprite sheet instead: its JSON up to
+// the first 0 byte, then its picture, BMP or PNG. Read twice, it gives the same
+// failure or the same frames, and its first frames, each a rectangle of the
+// picture, are packed and checked as pictures are.
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <memory>
 #include <new>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/errors.h"
 #include "bmp2spr/color_index.h"
 #include "bmp2spr/frame_block.h"
 #include "bmp2spr/read_picture.h"
+#include "bmp2spr/sheet_pictures.h"
 #include "bmp2spr/sprite_encoder.h"
 #include "png/decode.h"
 #include "spr2bmp/render.h"
@@ -81,19 +90,9 @@ TColor ColorAt(const DecodedPicture& picture, int x, int y, bool& background) {
   return color;
 }
 
-Outcome Decode(const std::uint8_t* data, std::size_t size, DecodedPicture& picture) {
-  static constexpr std::uint8_t Signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  const bool png = size >= sizeof Signature && std::equal(std::begin(Signature), std::end(Signature), data);
+// The size and pixels of a picture read.
+Outcome Read(const DecodedPicture& picture) {
   Outcome outcome;
-  try {
-    if (png)
-      DecodePng({data, size}, "fuzz.png", MaxCanvas, picture);
-    else
-      DecodePicture({data, size}, "fuzz.bmp", MaxCanvas, picture);
-  } catch (const Exception& failure) {
-    outcome.Failure = failure.Message;
-    return outcome;
-  }
   outcome.Width = picture.Width;
   outcome.Height = picture.Height;
   outcome.AsWritten = picture.AsWritten;
@@ -107,6 +106,22 @@ Outcome Decode(const std::uint8_t* data, std::size_t size, DecodedPicture& pictu
       outcome.Pixels.push_back(color | (picture.AsWritten || pixel[3] ? 0xFF000000 : 0));
     }
   return outcome;
+}
+
+Outcome Decode(const std::uint8_t* data, std::size_t size, DecodedPicture& picture) {
+  static constexpr std::uint8_t Signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const bool png = size >= sizeof Signature && std::equal(std::begin(Signature), std::end(Signature), data);
+  try {
+    if (png)
+      DecodePng({data, size}, "fuzz.png", MaxCanvas, picture);
+    else
+      DecodePicture({data, size}, "fuzz.bmp", MaxCanvas, picture);
+  } catch (const Exception& failure) {
+    Outcome refused;
+    refused.Failure = failure.Message;
+    return refused;
+  }
+  return Read(picture);
 }
 
 bool RowHasPixel(const PackedFrame& packed, int row) {
@@ -174,10 +189,76 @@ void CheckSpriteFile(const DecodedPicture& picture, const PackedFrame& packed, b
     }
 }
 
+// Packs the picture, with and without the nearest colors, and checks its
+// block and the sprite file made of it.
+void CheckPacked(const DecodedPicture& picture) {
+  std::vector<std::uint8_t> indices;
+  for (const bool nearest : {false, true}) {
+    PackedFrame packed;
+    ColorIndex::NearestCache cache;
+    PackPicture(picture, Colors(), nearest ? &cache : nullptr, indices, packed);
+    CheckBlock(picture, packed, nearest);
+    // A stray color ends the run before anything is written.
+    if (!packed.Stray) CheckSpriteFile(picture, packed, nearest);
+  }
+}
+
+// The frames of a sheet checked: at most this many, so that an input stays
+// within milliseconds however many frames share its pixels. Its picture
+// may be larger than a canvas, but no larger than the input's bytes hold:
+// 32 MB of pixels at most, from a MiB at 1 bit a pixel.
+constexpr std::size_t SheetFramesChecked = 4;
+
+// What a sheet gave: its failure, or its frames' names and, of the first
+// of them, their pictures.
+struct SheetOutcome {
+  std::string Failure;
+  std::vector<std::string> Names;
+  std::vector<Outcome> Frames;
+  bool operator==(const SheetOutcome&) const = default;
+};
+
+SheetOutcome ReadSheet(std::string_view json, std::span<const std::uint8_t> bytes, bool pack) {
+  SheetOutcome outcome;
+  try {
+    FileBytes file{std::unique_ptr<std::uint8_t[]>(new std::uint8_t[bytes.size()]), bytes.size()};
+    std::copy(bytes.begin(), bytes.end(), file.Bytes.get());
+    // Named by its form, as the JSON names it.
+    const bool png = bytes.size() >= 4 && bytes[0] == 0x89 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G';
+    const PictureSource frames =
+        SheetFrames("fuzz.json", ReadSheetLayout(json, "fuzz.json"), png ? "fuzz.png" : "fuzz.bmp", std::move(file));
+    Require(frames.Frames >= 1 && frames.Frames <= MaxFrames);
+    PictureRoom room;
+    for (std::size_t frame = 0; frame < frames.Frames; ++frame) {
+      outcome.Names.push_back(frames.Name(frame));
+      if (frame >= SheetFramesChecked) continue;
+      DecodedPicture cell;
+      frames.Fill(frame, cell, room);
+      Require(cell.Width >= 1 && cell.Width <= MaxCanvas && cell.Height >= 1 && cell.Height <= MaxCanvas);
+      outcome.Frames.push_back(Read(cell));
+      if (pack) CheckPacked(cell);
+    }
+  } catch (const Exception& failure) {
+    outcome = {};
+    outcome.Failure = failure.Message;
+  }
+  return outcome;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > MaxPictureFile) return 0;
+  if (size > 0 && data[0] == '{') {
+    const std::uint8_t* end = std::find(data, data + size, 0);
+    const std::string_view json(reinterpret_cast<const char*>(data), static_cast<std::size_t>(end - data));
+    const std::span<const std::uint8_t> picture(end + (end != data + size), data + size);
+    try {
+      Require(ReadSheet(json, picture, true) == ReadSheet(json, picture, false));
+    } catch (const std::bad_alloc&) {
+    }
+    return 0;
+  }
   DecodedPicture picture;
   // The second decode finds its buffer full of what no picture would give,
   // as many bytes as the first one made, so that it does not clear them.
@@ -197,14 +278,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) Require(picture.Width == 0 && picture.Height == 0);
   if (picture.Width > 255 || picture.Height > 255) return 0;
 
-  std::vector<std::uint8_t> indices;
-  for (const bool nearest : {false, true}) {
-    PackedFrame packed;
-    ColorIndex::NearestCache cache;
-    PackPicture(picture, Colors(), nearest ? &cache : nullptr, indices, packed);
-    CheckBlock(picture, packed, nearest);
-    // A stray color ends the run before anything is written.
-    if (!packed.Stray) CheckSpriteFile(picture, packed, nearest);
-  }
+  CheckPacked(picture);
   return 0;
 }

@@ -4,10 +4,13 @@ BMP files in every form that bmp2spr reads (1, 4, 8, 24 and 32 bits, bit
 fields after and inside the header, OS/2's, V4 and V5, top-down, with alpha,
 partial alpha and none), one as spr2bmp writes it, pictures as wide and as
 high as a canvas, and some that bmp2spr refuses: compressed, of 16 bits, cut
-short, lying about their size or pointing past their color table; and PNG files of every color type, of 1
-to 16 bits, with tRNS, interlaced and in several IDAT chunks, and some
-that bmp2spr refuses."""
+short, lying about their size or pointing past their color table; PNG
+files of every color type, of 1 to 16 bits, with tRNS, interlaced and in
+several IDAT chunks, and some that bmp2spr refuses; and sprite sheets,
+their JSON and a 0 byte before their picture, in both forms of the layout,
+and one refused."""
 
+import json
 import struct
 import zlib
 from pathlib import Path
@@ -92,6 +95,27 @@ def os2(bits, table):
     offset = 14 + 12 + len(colors)
     return (b"BM" + struct.pack("<IHHI", offset + len(rows), 0, 0, offset) + struct.pack("<IHHHH", 12, width, height, 1, bits)
             + colors + rows)
+
+
+def sheet(picture, width, height, listed=False, more=None):
+    """The 3 x 2 picture as a sheet of frames of width x height, row by row,
+    the page's members with each, in a list or by name."""
+    frames = [(f"a_{k}.png", {"frame": {"x": x, "y": y, "w": width, "h": height}, "rotated": False, "trimmed": False,
+                              "spriteSourceSize": {"x": 0, "y": 0, "w": width, "h": height},
+                              "sourceSize": {"w": width, "h": height}, **(more or {})})
+              for k, (y, x) in enumerate((y, x) for y in range(0, 2, height) for x in range(0, 3, width))]
+    layout = [{"filename": name, **frame} for name, frame in frames] if listed else dict(frames)
+    image = "a_sheet.png" if picture.startswith(b"\x89PNG") else "a_sheet.bmp"
+    text = json.dumps({"frames": layout, "meta": {"image": image, "size": {"w": 3, "h": 2}, "scale": "1"}})
+    return text.encode() + b"\0" + picture
+
+
+def png_rgba(pixels):
+    """The pixels as a PNG of 8-bit RGBA, each row unfiltered."""
+    rows = b"".join(b"\0" + b"".join(struct.pack(">I", (pixel & 0xFFFFFF) << 8 | pixel >> 24) for pixel in line)
+                    for line in pixels)
+    header = struct.pack(">IIBBBBB", len(pixels[0]), len(pixels), 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
 
 
 def chunk(kind, data):
@@ -202,6 +226,12 @@ def main():
         "compression_high_bit": bmp(24)[:30] + struct.pack("<I", 0x80000000) + bmp(24)[34:],
         "cut_short": bmp(24)[:60],
         "larger_than_a_canvas": bmp(24)[:18] + struct.pack("<i", 300) + bmp(24)[22:],
+        "sheet_of_columns": sheet(bmp(24), 1, 2),
+        "sheet_of_rows_listed": sheet(bmp(32, resolution=0, alpha=False), 3, 1, listed=True),
+        "sheet_with_partial_alpha": sheet(bmp(32, pixels=PARTIAL), 1, 1),
+        "sheet_indexed8_listed": sheet(bmp(8, table=table), 1, 2, listed=True),
+        "sheet_rotated": sheet(bmp(24), 1, 2, more={"rotated": True}),
+        "sheet_png": sheet(png_rgba(PARTIAL), 1, 2, listed=True),
         **png_seeds(table),
     }
     out = HERE / "picture_corpus"

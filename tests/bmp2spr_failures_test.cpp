@@ -205,7 +205,7 @@ TEST(Bmp2spr, WithFewerThanThreeNamesShowsItsUsage) {
        {std::vector<std::string>{}, {"--nearest"}, {"hero.spr", "low.pal"}}) {
     TempFolder folder;
     const ToolRun run = Bmp2spr(folder.Path(), arguments);
-    EXPECT_EQ(run.Errors, std::string("usage: bmp2spr [--nearest] SPRITEFILE LOWPALETTE HIGHPALETTE") + LineEnd);
+    EXPECT_EQ(run.Errors, std::string("usage: bmp2spr [--nearest] [--sheet SHEET.json] SPRITEFILE LOWPALETTE HIGHPALETTE") + LineEnd);
     ExpectReport(run, "EFOpenError", arguments.size() < 2 ? "Cannot open file " : "Cannot open file low.pal",
                  BMP2SPR_NAME);
   }

@@ -16,6 +16,8 @@
 #include <functional>
 #include <iostream>
 
+#include "base/program.h"
+#include "base/text.h"
 #include "bmp2spr/pack_frames.h"
 #include "support/allocation_faults.h"
 #include "support/expect_report.h"
@@ -34,11 +36,34 @@ namespace {
 
 const Bytes OldSprite = {3, 0, 1, 1, 9, 9, 9};
 
-// The inputs of the runs: the palettes and the pictures.
-Inputs::Files InputsOf(const std::vector<Bytes>& pictures) {
+// The run of a sheet beside the sprite file, hero_sheet.json.
+void PackSheet() { PackFrames(false, ChangeFileExt(ParamStr(1), "_sheet.json")); }
+
+// The inputs of the runs: the palettes and the pictures, saved as spr2bmp
+// writes them or, but for the large, every other one of 24 bits; or with
+// `sheet` the palettes and the pictures as one sheet, a row of them, with
+// its JSON.
+Inputs::Files InputsOf(const std::vector<Image>& pictures, bool large, bool sheet) {
   Inputs::Files inputs{{"low.pal", RampPalette(1)}, {"high.pal", RampPalette(2)}};
-  for (std::size_t frame = 0; frame < pictures.size(); ++frame)
-    inputs[PictureName(static_cast<int>(frame))] = pictures[frame];
+  if (!sheet) {
+    for (std::size_t frame = 0; frame < pictures.size(); ++frame)
+      inputs[PictureName(static_cast<int>(frame))] =
+          BmpFile(pictures[frame], frame % 2 && !large ? BmpFormat::Rgb24 : BmpFormat::Rgb32);
+    return inputs;
+  }
+  const int width = pictures[0].Width, height = pictures[0].Height, count = static_cast<int>(pictures.size());
+  Image row{width * count, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * count * height)};
+  std::string frames;
+  for (int frame = 0; frame < count; ++frame) {
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) row.At(frame * width + x, y) = pictures[frame].Pixels[y * width + x];
+    frames += (frame ? ", \"" : "\"") + PictureName(frame) + "\": {\"frame\": {\"x\": " + std::to_string(frame * width) +
+              ", \"y\": 0, \"w\": " + std::to_string(width) + ", \"h\": " + std::to_string(height) + "}}";
+  }
+  const std::string json = "{\"frames\": {" + frames + "}, \"meta\": {\"image\": \"hero_sheet.bmp\", \"size\": {\"w\": " +
+                           std::to_string(row.Width) + ", \"h\": " + std::to_string(height) + "}}}";
+  inputs["hero_sheet.json"] = Bytes(json.begin(), json.end());
+  inputs["hero_sheet.bmp"] = BmpFile(row, BmpFormat::Rgb24);
   return inputs;
 }
 
@@ -47,9 +72,9 @@ Inputs::Files InputsOf(const std::vector<Bytes>& pictures) {
 // failures.
 class PackRuns : public Inputs {
  public:
-  explicit PackRuns(const std::vector<Bytes>& pictures)
-      : Inputs("bmp2spr", [] { PackFrames(false); }, static_cast<int>(pictures.size()), InputsOf(pictures),
-               {{"hero.spr", OldSprite}}) {}
+  PackRuns(const std::vector<Image>& pictures, bool large, bool sheet)
+      : Inputs("bmp2spr", sheet ? PackSheet : [] { PackFrames(false); }, static_cast<int>(pictures.size()),
+               InputsOf(pictures, large, sheet), {{"hero.spr", OldSprite}}) {}
 
   // Keeps the sprite file of a run without failures, which holds every
   // picture as a frame.
@@ -72,9 +97,10 @@ struct Outcome {
   std::string Message;
 };
 
-// Whether `file` is a palette or a picture.
+// Whether `file` is a palette, a picture, or a sheet's JSON or picture.
 bool IsInput(const Inputs& inputs, const std::string& file) {
-  bool input = file == inputs.Name("low.pal") || file == inputs.Name("high.pal");
+  bool input = file == inputs.Name("low.pal") || file == inputs.Name("high.pal") ||
+               file == inputs.Name("hero_sheet.json") || file == inputs.Name("hero_sheet.bmp");
   for (int frame = 0; frame < inputs.FrameCount() && !input; ++frame) input = file == inputs.Picture(frame);
   return input;
 }
@@ -188,6 +214,7 @@ struct FaultRun {
   bool large;  // pictures of 255 x 255, else of 3 x 2
   bool threaded;
   bool spread;  // too long to fail every call: a spread of each kind
+  bool sheet = false;  // the pictures as a sheet
 };
 
 // Fails the calls of a run at `Layer` in turn, every call or a spread of
@@ -237,27 +264,27 @@ std::size_t FailEveryAllocation(PackRuns& inputs, const FaultRun& run) {
 }
 
 // Pictures of `frames` frames of 3 x 2 in palette colors and fuchsia, two
-// of them alike, in two formats.
-std::vector<Bytes> Pictures(std::size_t frames) {
-  std::vector<Bytes> pictures;
+// of them alike.
+std::vector<Image> Pictures(std::size_t frames) {
+  std::vector<Image> pictures;
   for (std::size_t frame = 0; frame < frames; ++frame) {
     Image image{3, 2, std::vector<std::uint32_t>(6, 0xFFFF00FF)};
     image.At(static_cast<int>(frame % 3), 1) = 0xFF000000 | RampColor(1, 5 + static_cast<int>(frame % 2));
-    pictures.push_back(BmpFile(image, frame % 2 ? BmpFormat::Rgb24 : BmpFormat::Rgb32));
+    pictures.push_back(image);
   }
   return pictures;
 }
 
 // Pictures of `frames` frames of 255 x 255, each in palette colors alone
 // and unlike the others.
-std::vector<Bytes> LargePictures(std::size_t frames) {
-  std::vector<Bytes> pictures;
+std::vector<Image> LargePictures(std::size_t frames) {
+  std::vector<Image> pictures;
   for (std::size_t frame = 0; frame < frames; ++frame) {
     Image image{255, 255, {}};
     for (int y = 0; y < 255; ++y)
       for (int x = 0; x < 255; ++x)
         image.Pixels.push_back(0xFF000000 | RampColor(1, 1 + static_cast<int>((x + y + frame) % 127)));
-    pictures.push_back(BmpFile(image, BmpFormat::Rgb32));
+    pictures.push_back(image);
   }
   return pictures;
 }
@@ -269,7 +296,8 @@ std::vector<Bytes> LargePictures(std::size_t frames) {
 constexpr FaultRun FaultRuns[] = {{"a run of three pictures", 3, false, false, false},
                                   {"a run of seventy pictures on several threads", 70, false, true, false},
                                   {"a run of 1,100 pictures on several threads", 1100, false, true, true},
-                                  {"a run of 140 large pictures on several threads", 140, true, true, true}};
+                                  {"a run of 140 large pictures on several threads", 140, true, true, true},
+                                  {"a run of a sheet of three frames", 3, false, false, false, true}};
 
 // Fails the calls or the allocations of each run, as `fail` does, and tells
 // how many a run makes.
@@ -277,7 +305,7 @@ void FailEachInTurn(std::size_t (*fail)(PackRuns&, const FaultRun&), const char*
   faults::FailEachRunInTurn(
       FaultRuns,
       [&](const FaultRun& run) {
-        PackRuns inputs(run.large ? LargePictures(run.frames) : Pictures(run.frames));
+        PackRuns inputs(run.large ? LargePictures(run.frames) : Pictures(run.frames), run.large, run.sheet);
         return fail(inputs, run);
       },
       counted);
@@ -293,7 +321,7 @@ TEST(PackSystemFaults, EveryCallOfARunFailedInTurn) {
 // A folder of 1,500 pictures takes several calls to the system to list, and
 // the one that fails comes after the names of the first have been given.
 TEST(PackSystemFaults, AListingThatFailsPartWayIsAReadError) {
-  PackRuns inputs(Pictures(1500));
+  PackRuns inputs(Pictures(1500), false, false);
   std::vector<faults::CallMade> clean;
   ASSERT_EQ(inputs.Run([] { faults::Arm(0); }, [&] { clean = faults::Disarm(); }).ExitCode, 0);
   std::size_t listed = 0, number = 0;
@@ -315,7 +343,7 @@ TEST(PackInterrupts, EndTheRunUntilTheNewFileIsInPlace) {
     bool Ends;
   };
   const Case cases[] = {{faults::Call::Write, true}, {faults::Call::Linkat, false}, {faults::Call::Rename, false}};
-  PackRuns inputs(Pictures(3));
+  PackRuns inputs(Pictures(3), false, false);
   std::vector<faults::CallMade> clean;
   ASSERT_EQ(inputs.Run([] { faults::Arm(0); }, [&] { clean = faults::Disarm(); }).ExitCode, 0);
   inputs.KeepSprite();

@@ -1,14 +1,18 @@
-// bmp2spr at its limits: the longest name, and the memory it holds however
-// many blocks there are and whatever their size.
+// bmp2spr at its limits: the longest name, the memory it holds however
+// many blocks there are and whatever their size, and at the largest sheet.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
+#if !defined(_WIN32)
+#include <zlib.h>
+#endif
 
 #include "sprite/sprite.h"
 #include "support/bmp2spr_pictures.h"
@@ -170,5 +174,124 @@ TEST(Bmp2spr, PicturesReadAheadOfASizeFailureAreNotPacked) {
   ExpectPeakBelow(run, 16 * 1024);
 #endif
 }
+
+#if !defined(_WIN32)
+// The deflate stream of `rows` rows, each made by `row`, without holding
+// them: zlib's, as a PNG's IDAT holds it.
+Bytes Deflated(int rows, const std::function<const Bytes&(int)>& row) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit(&stream, 1), Z_OK);
+  Bytes out, room(1 << 16);
+  const auto drain = [&](int flush) {
+    do {
+      stream.next_out = room.data();
+      stream.avail_out = static_cast<uInt>(room.size());
+      deflate(&stream, flush);
+      out.insert(out.end(), room.data(), room.data() + room.size() - stream.avail_out);
+    } while (stream.avail_out == 0);
+  };
+  for (int y = 0; y < rows; ++y) {
+    Bytes line = row(y);
+    stream.next_in = line.data();
+    stream.avail_in = static_cast<uInt>(line.size());
+    drain(Z_NO_FLUSH);
+  }
+  drain(Z_FINISH);
+  deflateEnd(&stream);
+  return out;
+}
+
+// The largest sheet, 16384 x 16384 pixels of 4,096 frames of 255 x 255,
+// is held as its file and, unless it is in spr2bmp's own form, 4 bytes a
+// pixel (a PNG, while decoded, also its rows), and no more than the 16 MiB
+// of any packing besides. Not under Windows, whose 32-bit process has room
+// for no two such blocks.
+TEST(Bmp2spr, HoldsTheLargestSheetInItsFileAndItsPixels) {
+  constexpr int Side = 16384, Cell = 255, Grid = 64, Frames = Grid * Grid;
+  // Each frame a pixel of color 9 at its top left, the rest fuchsia.
+  std::vector<Frame> frames{{0, 0, 1, 1, {9}}};
+  frames.resize(Frames, {0, 0, 1, 1, {}, static_cast<std::uint32_t>(DirectoryEnd(Frames))});
+  const Bytes expected = SpriteFile(Cell, Cell, frames);
+  const std::uint32_t color = Paint(9);
+  const auto u32 = [](Bytes& bytes, std::uint32_t value) {
+    for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<std::uint8_t>(value >> 8 * k));
+  };
+  const auto marked = [](int y) { return y % Cell == 0 && y / Cell < Grid; };
+
+  // The headers that spr2bmp writes; those of 8 bits with a table of
+  // fuchsia and color 9; and a PNG of the same palette.
+  for (const int bits : {32, 8, 0}) {
+    const bool png = bits == 0;
+    SCOPED_TRACE(png ? "PNG" : std::to_string(bits) + " bits");
+    const std::string image = png ? "hero_sheet.png" : "hero_sheet.bmp";
+    std::string json = "{\"frames\": {";
+    for (int frame = 0; frame < Frames; ++frame)
+      json += std::string(frame ? ", " : "") + "\"hero_" + std::to_string(frame) + ".png\": {\"frame\": {\"x\": " +
+              std::to_string(frame % Grid * Cell) + ", \"y\": " + std::to_string(frame / Grid * Cell) +
+              ", \"w\": 255, \"h\": 255}}";
+    json += "}, \"meta\": {\"image\": \"" + image + "\", \"size\": {\"w\": 16384, \"h\": 16384}}}";
+    Workspace folder(Bytes{7, 7, 7});
+    WriteFile(folder.Path() / "hero_sheet.json", Bytes(json.begin(), json.end()));
+    std::uint64_t fileSize = 0;
+    long decodedKiB = 0;
+    if (png) {
+      // Each row its filter byte and an index a pixel.
+      Bytes plain(1 + Side), mark = plain;
+      for (std::size_t cell = 0; cell < Grid; ++cell) mark[1 + cell * Cell] = 1;
+      Bytes palette;
+      for (const std::uint32_t entry : {Fuchsia, color})
+        for (const int shift : {16, 8, 0}) palette.push_back(static_cast<std::uint8_t>(entry >> shift));
+      const Bytes file = PngOf({PngHeader(Side, Side, 8, 3), PngChunk("PLTE", palette),
+                                PngChunk("IDAT", Deflated(Side, [&](int y) -> const Bytes& { return marked(y) ? mark : plain; })),
+                                PngChunk("IEND", {})});
+      WriteFile(folder.Path() / image, file);
+      fileSize = file.size();
+      decodedKiB = (std::int64_t{Side} * (1 + Side) + 4LL * Side * Side) / 1024;
+    } else {
+      const std::uint32_t table = bits == 8 ? 256 * 4 : 0, pixelsAt = 54 + table;
+      const std::uint64_t rowSize = std::uint64_t{Side} * bits / 8;
+      fileSize = pixelsAt + rowSize * Side;
+      Bytes header{'B', 'M'};
+      u32(header, static_cast<std::uint32_t>(fileSize));
+      u32(header, 0);
+      u32(header, pixelsAt);
+      for (const std::uint32_t field : {40u, std::uint32_t{Side}, std::uint32_t{Side}}) u32(header, field);
+      header.push_back(1), header.push_back(0), header.push_back(static_cast<std::uint8_t>(bits)), header.push_back(0);
+      for (const std::uint32_t field : {0u, static_cast<std::uint32_t>(rowSize * Side), 0u, 0u, 0u, 0u}) u32(header, field);
+      if (bits == 8) {
+        for (const std::uint32_t entry : {Fuchsia, color}) u32(header, entry);
+        header.resize(pixelsAt);
+      }
+      // Rows from the bottom up, written as they are made, so that the test
+      // holds little while the tool runs.
+      Bytes plain(rowSize);
+      for (std::size_t x = 0; x < Side; ++x)
+        if (bits == 32) plain[4 * x] = 0xFF, plain[4 * x + 1] = 0, plain[4 * x + 2] = 0xFF, plain[4 * x + 3] = 0;
+      Bytes mark = plain;
+      for (std::size_t cell = 0; cell < Grid; ++cell) {
+        if (bits == 8) {
+          mark[cell * Cell] = 1;
+        } else {
+          for (int k = 0; k < 3; ++k) mark[4 * cell * Cell + k] = static_cast<std::uint8_t>(color >> 8 * k);
+        }
+      }
+      std::ofstream sheet(folder.Path() / image, std::ios::binary);
+      sheet.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+      for (int y = Side - 1; y >= 0; --y) {
+        const Bytes& row = marked(y) ? mark : plain;
+        sheet.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size()));
+      }
+      ASSERT_TRUE(sheet.flush()) << "the sheet could not be written";
+      if (bits == 8) decodedKiB = 4L * Side * Side / 1024;
+    }
+    const ToolRun run = Bmp2spr(folder.Path(), {"--sheet", "hero_sheet.json", "hero.spr", "low.pal", "high.pal"});
+    ExpectSuccess(run);
+    EXPECT_EQ(ReadFile(folder.Path() / "hero.spr"), expected);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    ExpectPeakBelow(run, static_cast<long>(fileSize / 1024) + decodedKiB + 16 * 1024);
+#endif
+  }
+}
+#endif
 
 }  // namespace

@@ -8,8 +8,10 @@
 
 #include "base/errors.h"
 #include "bmp2spr/pack_frames.h"
+#include "support/expect_raises.h"
 #include "support/fixtures.h"
 #include "support/pack_fixtures.h"
+#include "sprite/sprite.h"
 #include "support/picture_name.h"
 
 namespace {
@@ -34,6 +36,38 @@ TEST(PackSpriteFile, PacksInTheColorsGivenAndCountsTheNearest) {
   EXPECT_EQ(packed.NearestPixels, 4u);
   EXPECT_EQ(packed.NearestPictures, 2u);
   EXPECT_EQ(ReadFile(sprite), SpriteFile(3, 1, {{0, 0, 3, 1, {1, 2, 1}}, {0, 0, 3, 1, {}, 28}, {0, 0, 2, 1, {1, 2}}}));
+}
+
+// Pictures held in memory, as a sheet's cells or a caller's arrays are:
+// packed from many threads by their source, failures named by it.
+TEST(PackSpriteFile, TakesPicturesFromASource) {
+  TempFolder folder;
+  const std::string sprite = (folder.Path() / "hero.spr").string();
+  const std::array<TColor, 256> palettes{0, 0x0000FF, 0x00FF00};
+  // Frame k: red at x k % 2, green elsewhere, of 2 x 1; red and green as
+  // red, green, blue and alpha.
+  constexpr std::size_t frames = 300;
+  const std::array<std::uint8_t, 8> pixels[2] = {{255, 0, 0, 255, 0, 255, 0, 255}, {0, 255, 0, 255, 255, 0, 0, 255}};
+  PictureSource pictures{frames,
+                         [&](std::size_t frame, DecodedPicture& picture, PictureRoom&) {
+                           picture.Width = 2, picture.Height = 1, picture.AsWritten = false, picture.Stride = 8;
+                           picture.Top = pixels[frame % 2].data();
+                         },
+                         [](std::size_t frame) { return "cell " + std::to_string(frame); }};
+  EXPECT_EQ(PackSpriteFile(sprite, pictures, palettes, false).Pictures, frames);
+  std::vector<Frame> specs{{0, 0, 2, 1, {1, 2}}, {0, 0, 2, 1, {2, 1}}};
+  const auto first = static_cast<std::uint32_t>(DirectoryEnd(frames));
+  for (std::size_t frame = 2; frame < frames; ++frame) specs.push_back({0, 0, 2, 1, {}, first + 2 * (frame % 2)});
+  EXPECT_EQ(ReadFile(sprite), SpriteFile(2, 1, specs));
+
+  const std::array<std::uint8_t, 8> blue{0, 0, 255, 255, 0, 0, 255, 255};
+  const auto fill = pictures.Fill;
+  pictures.Fill = [&](std::size_t frame, DecodedPicture& picture, PictureRoom& room) {
+    fill(frame, picture, room);
+    if (frame == 201) picture.Top = blue.data();
+  };
+  ExpectRaises([&] { PackSpriteFile(sprite, pictures, palettes, false); }, "EPictureColorError",
+               "Color 0000FF at x 0, y 0 of cell 201 is in neither palette");
 }
 
 }  // namespace

@@ -89,6 +89,13 @@ struct EPictureColorError : Exception {
       : Exception(Failure::PictureColor, {rrggbb, IntToStr(x), IntToStr(y), name}, at) {}
 };
 
+// A sprite sheet's layout of frames, from its JSON `name`, that cannot be
+// packed, for `reason`.
+struct ESheetError : Exception {
+  ESheetError(const std::string& name, const std::string& reason, const void* at)
+      : Exception(Failure::Sheet, {name, reason}, at) {}
+};
+
 // The code address in the function that calls it: `throw EWriteError(RaiseSite());`
 // records where the failure was raised.
 [[gnu::noinline]] const void* RaiseSite();

@@ -25,6 +25,7 @@ enum class Failure {
   PictureTooLarge,
   PictureNotFirstSize,
   PictureColor,
+  Sheet,
 };
 
 // The programs that meet a kind. The page runs spr2bmp's opening over files
@@ -59,6 +60,7 @@ inline constexpr FailureKind FailureTable[] = {
      InBmp2spr | InPage},
     {Failure::PictureColor, "EPictureColorError", "Color {RRGGBB} at x {X}, y {Y} of {NAME} is in neither palette",
      InBmp2spr | InPage},
+    {Failure::Sheet, "ESheetError", "Cannot read sprite sheet {NAME}: {REASON}", InBmp2spr | InPage},
 };
 
 // Each row stands at its own place, so that a failure finds its row by its

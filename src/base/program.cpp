@@ -45,6 +45,13 @@ bool TakeOption(std::string_view option) {
   return true;
 }
 
+std::optional<std::string> TakeOptionValue(std::string_view option) {
+  if (!TakeOption(option)) return std::nullopt;
+  std::string value = ParamStr(1);
+  if (Params.size() > 1) Params.erase(Params.begin() + 1);
+  return value;
+}
+
 std::string FailureReport(const Exception& failure, std::string_view module, std::uintptr_t offset) {
   char position[9];
   std::snprintf(position, sizeof position, "%08X", static_cast<unsigned>(offset));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "base/errors.h"
@@ -18,6 +19,10 @@ int ParamCount();
 // Whether argument 1 is `option`; if so it is taken off the command line,
 // and the arguments after it move down by one.
 bool TakeOption(std::string_view option);
+// The same for an option with a value, argument 2, which is taken off too:
+// the value, empty where none follows; nothing where argument 1 is not
+// `option`.
+std::optional<std::string> TakeOptionValue(std::string_view option);
 
 // The report of a failure: "Exception <kind> in module <module> at
 // <offset>." LF, the message with a closing "." added unless it is empty or

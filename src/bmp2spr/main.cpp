@@ -6,10 +6,14 @@ namespace {
 
 // As spr2bmp: a name left out is opened as an empty one and fails with the
 // usual report on standard output; the hint goes to standard error.
+// The options come first, in either order.
 void HintThenPackFrames() {
-  const bool nearest = TakeOption("--nearest");
-  if (ParamCount() < 3) os::WriteStderrLine("usage: bmp2spr [--nearest] SPRITEFILE LOWPALETTE HIGHPALETTE");
-  PackFrames(nearest);
+  bool nearest = TakeOption("--nearest");
+  std::optional<std::string> sheet = TakeOptionValue("--sheet");
+  if (!nearest && sheet) nearest = TakeOption("--nearest");
+  if (ParamCount() < 3)
+    os::WriteStderrLine("usage: bmp2spr [--nearest] [--sheet SHEET.json] SPRITEFILE LOWPALETTE HIGHPALETTE");
+  PackFrames(nearest, sheet);
 }
 
 }  // namespace

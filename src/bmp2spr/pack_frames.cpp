@@ -8,10 +8,9 @@
 #include "base/text.h"
 #include "bmp2spr/color_index.h"
 #include "bmp2spr/parallel_pictures.h"
-#include "bmp2spr/picture_names.h"
+#include "bmp2spr/sheet_pictures.h"
 #include "bmp2spr/sprite_writer.h"
 #include "os/os.h"
-#include "sprite/naming.h"
 #include "sprite/palette.h"
 #include "sprite/sprite.h"
 
@@ -19,22 +18,21 @@ namespace {
 
 // The checks of each picture in frame order, and the writing of its block.
 struct Run {
-  const std::string& SpriteName;
-  PictureForm Form;
+  const PictureSource& Pictures;
   SpriteWriter& Writer;
   PackedFrame First;  // the size of frame 0, which every picture must have
   std::size_t Nearest = 0, NearestPictures = 0;
 
   void Take(std::size_t frame, PackedFrame& packed) {
     if (packed.Failure) std::rethrow_exception(packed.Failure);
-    const auto name = [&] { return FrameFileName(SpriteName, static_cast<int>(frame), Form); };
+    const auto name = [&] { return Pictures.Name(frame); };
     if (frame == 0) {
       if (packed.Width > MaxCanvas || packed.Height > MaxCanvas)
         throw EPictureSizeError(name(), packed.Width, packed.Height, RaiseSite());
       First.Width = packed.Width;
       First.Height = packed.Height;
     } else if (packed.Width != First.Width || packed.Height != First.Height) {
-      throw EPictureSizeError(name(), packed.Width, packed.Height, FrameFileName(SpriteName, 0, Form), First.Width,
+      throw EPictureSizeError(name(), packed.Width, packed.Height, Pictures.Name(0), First.Width,
                               First.Height, RaiseSite());
     }
     if (packed.Stray) {
@@ -56,22 +54,26 @@ std::string Counted(std::size_t count, const std::string& word) {
 
 }  // namespace
 
-PackedSprite PackSpriteFile(const std::string& spriteName, std::span<const TColor, 256> palettes, bool nearest) {
+PackedSprite PackSpriteFile(const std::string& spriteName, const PictureSource& pictures,
+                            std::span<const TColor, 256> palettes, bool nearest) {
   const ColorIndex colors(palettes);
-
-  const FramePictures pictures = CountPictures(spriteName);
-  const auto frames = static_cast<std::size_t>(pictures.Count);
-  SpriteWriter writer(spriteName, frames);
-  Run run{spriteName, pictures.Form, writer, {}};
-  PackPicturesInOrder(spriteName, frames, pictures.Form, colors, nearest,
+  SpriteWriter writer(spriteName, pictures.Frames);
+  Run run{pictures, writer, {}};
+  PackPicturesInOrder(pictures, colors, nearest,
                       [&run](std::size_t frame, PackedFrame& packed) { run.Take(frame, packed); });
   writer.Finish(static_cast<std::uint8_t>(run.First.Width), static_cast<std::uint8_t>(run.First.Height));
-  return {frames, run.Nearest, run.NearestPictures};
+  return {pictures.Frames, run.Nearest, run.NearestPictures};
 }
 
-void PackFrames(bool nearest) {
+PackedSprite PackSpriteFile(const std::string& spriteName, std::span<const TColor, 256> palettes, bool nearest) {
+  return PackSpriteFile(spriteName, PictureFiles(spriteName), palettes, nearest);
+}
+
+void PackFrames(bool nearest, const std::optional<std::string>& sheet) {
   LoadPalettes();
-  const PackedSprite packed = PackSpriteFile(ParamStr(1), ColorTable, nearest);
+  const std::string spriteName = ParamStr(1);
+  const PackedSprite packed = PackSpriteFile(spriteName, sheet ? SheetPictures(*sheet) : PictureFiles(spriteName),
+                                             ColorTable, nearest);
   if (nearest)
     os::WriteStderrLine("bmp2spr: nearest palette colors given to " + Counted(packed.NearestPixels, "pixel") + " in " +
                         std::to_string(packed.NearestPictures) + " of " + Counted(packed.Pictures, "picture"));

@@ -12,7 +12,6 @@
 
 #include "base/errors.h"
 #include "os/os.h"
-#include "sprite/naming.h"
 #include "sprite/sprite.h"
 
 namespace {
@@ -65,11 +64,10 @@ namespace {
 
 // What one thread needs to read and pack pictures, kept from one to the next.
 struct Packer {
-  const std::string& SpriteName;
-  PictureForm Form;
+  const PictureSource& Source;
   const ColorIndex& Colors;
   bool Nearest;
-  std::unique_ptr<std::uint8_t[]> File;
+  PictureRoom Room;
   DecodedPicture Picture;
   std::vector<std::uint8_t> Indices;
   // With Nearest, the nearest entries of the colors of this thread's
@@ -83,11 +81,7 @@ struct Packer {
   void Pack(std::size_t frame, PackedFrame& packed) {
     packed.Failure = nullptr;
     try {
-      // Left as it comes, as make_unique_for_overwrite would, which the
-      // page's libc++ lacks: each read fills what it uses.
-      if (!File) File.reset(new std::uint8_t[MaxPictureFile + 1]);
-      ReadPicture(FrameFileName(SpriteName, static_cast<int>(frame), Form), Form, {File.get(), MaxPictureFile + 1},
-                  Picture);
+      Source.Fill(frame, Picture, Room);
       const bool asFirst = FirstWidth < 0 || (Picture.Width == FirstWidth && Picture.Height == FirstHeight);
       if (asFirst && Picture.Width <= MaxCanvas && Picture.Height <= MaxCanvas) {
         if (Nearest && !NearestFound) NearestFound = std::make_unique<ColorIndex::NearestCache>();
@@ -212,8 +206,8 @@ struct Helpers {
 
 }  // namespace
 
-void PackPicturesInOrder(const std::string& spriteName, std::size_t frames, PictureForm form, const ColorIndex& colors,
-                         bool nearest, const TakeFrame& take) {
+void PackPicturesInOrder(const PictureSource& pictures, const ColorIndex& colors, bool nearest, const TakeFrame& take) {
+  const std::size_t frames = pictures.Frames;
   unsigned threads = PackingThreads(frames);
   PackedFrame packed;
   std::size_t frame = 0;
@@ -222,7 +216,7 @@ void PackPicturesInOrder(const std::string& spriteName, std::size_t frames, Pict
     // the pictures are worth and how many packed pictures the ring can
     // hold, and a failure of it starts no thread.
     {
-      Packer first{spriteName, form, colors, nearest, {}, {}, {}, {}};
+      Packer first{pictures, colors, nearest, {}, {}, {}, {}};
       first.Pack(0, packed);
     }
     threads = std::min(threads, MostPackingThreads(packed.Width, packed.Height));
@@ -234,8 +228,8 @@ void PackPicturesInOrder(const std::string& spriteName, std::size_t frames, Pict
     Helpers helpers{ring, {}};
     try {
       for (unsigned k = 0; k < threads; ++k)
-        helpers.Threads.emplace_back([&ring, &spriteName, form, &colors, nearest, width, height] {
-          Packer packer{spriteName, form, colors, nearest, {}, {}, {}, {}, width, height};
+        helpers.Threads.emplace_back([&ring, &pictures, &colors, nearest, width, height] {
+          Packer packer{pictures, colors, nearest, {}, {}, {}, {}, width, height};
           ring.Work(packer);
         });
     } catch (const std::exception&) {
@@ -248,7 +242,7 @@ void PackPicturesInOrder(const std::string& spriteName, std::size_t frames, Pict
       return;
     }
   }
-  Packer packer{spriteName, form, colors, nearest, {}, {}, {}, {}};
+  Packer packer{pictures, colors, nearest, {}, {}, {}, {}};
   for (; frame < frames; ++frame) {
     packer.Pack(frame, packed);
     take(frame, packed);

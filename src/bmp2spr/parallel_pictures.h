@@ -2,11 +2,10 @@
 
 #include <cstddef>
 #include <functional>
-#include <string>
 
 #include "bmp2spr/color_index.h"
 #include "bmp2spr/frame_block.h"
-#include "sprite/naming.h"
+#include "bmp2spr/picture_source.h"
 
 // Receives the packed pictures in frame order, on the calling thread.
 using TakeFrame = std::function<void(std::size_t frame, PackedFrame& packed)>;
@@ -18,11 +17,10 @@ unsigned PackingThreads(std::size_t frames);
 // At most how many of those for pictures of frame 0's size.
 unsigned MostPackingThreads(int width, int height);
 
-// Reads and packs the pictures of frames 0 to frames - 1 of the sprite file,
-// of the form `form`, with as many threads as the work is worth, and hands each to `take` in
+// Reads and packs the pictures of frames 0 to pictures.Frames - 1, with as
+// many threads as the work is worth, and hands each to `take` in
 // frame order on the calling thread, a picture that could not be read
 // with its Failure. The threads run ahead of `take` by as many pictures
 // as 4 MiB holds, at least 4 and at most 128 each.
 // When `take` raises, the threads stop, and it goes on up.
-void PackPicturesInOrder(const std::string& spriteName, std::size_t frames, PictureForm form, const ColorIndex& colors,
-                         bool nearest, const TakeFrame& take);
+void PackPicturesInOrder(const PictureSource& pictures, const ColorIndex& colors, bool nearest, const TakeFrame& take);

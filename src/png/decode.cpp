@@ -465,6 +465,11 @@ struct PixelReader {
 }  // namespace
 
 void DecodePng(std::span<const std::uint8_t> file, const std::string& name, int maxSide, DecodedPicture& picture) {
+  DecodePngWithin(file, name, maxSide, MaxPictureFile, picture);
+}
+
+void DecodePngWithin(std::span<const std::uint8_t> file, const std::string& name, int maxSide, std::uint64_t mostRows,
+                     DecodedPicture& picture) {
   picture.Width = picture.Height = 0;
   picture.Top = nullptr;
   picture.Stride = 0;
@@ -482,8 +487,9 @@ void DecodePng(std::span<const std::uint8_t> file, const std::string& name, int 
 
   // The rows' size from IHDR, bounded before anything is inflated.
   const std::uint64_t rowsSize = RowsSize(header);
-  if (rowsSize > MaxPictureFile)
-    Refuse(name, "rows of " + std::to_string(rowsSize) + " bytes by its IHDR, more than 1 MiB");
+  if (rowsSize > mostRows)
+    Refuse(name, "rows of " + std::to_string(rowsSize) + " bytes by its IHDR, more than " +
+                     (mostRows == MaxPictureFile ? std::string("1 MiB") : std::to_string(mostRows) + " bytes"));
   picture.Inflated.resize(static_cast<std::size_t>(rowsSize));
   Inflate(contents, picture.Inflated, name);
 

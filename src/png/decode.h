@@ -10,6 +10,7 @@
 // it is a multiple of 257, the 8-bit level times 257 as tools widen 8-bit
 // pictures, and refused otherwise; alpha, 16-bit or not, is 0 or seen.
 
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -23,3 +24,7 @@
 // palette index past its palette, or has alpha that hides every color but
 // fuchsia. EOutOfMemory.
 void DecodePng(std::span<const std::uint8_t> file, const std::string& name, int maxSide, DecodedPicture& picture);
+// The same with the rows that IHDR gives bounded by `mostRows` bytes in
+// place of MaxPictureFile, as for a sprite sheet.
+void DecodePngWithin(std::span<const std::uint8_t> file, const std::string& name, int maxSide, std::uint64_t mostRows,
+                     DecodedPicture& picture);

@@ -10,6 +10,10 @@
 // WebAssembly memory in its test.
 const SHEET_SIDE = 16384;
 
+// Whether a file is one of a sprite sheet's to pack: its JSON, or its
+// picture as the page names it (NAME_sheet.png, or .bmp).
+export const isSheetFile = (name) => /\.json$|_sheet\.(png|bmp)$/i.test(name);
+
 // The grid for `count` frames of width x height: as near a square as the
 // cells allow, else as wide as a sheet may be. Refused, with what would be
 // needed, where no grid fits.

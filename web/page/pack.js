@@ -1,9 +1,12 @@
 // The page's section that packs pictures back into a sprite file: takes
-// the pictures (NAME_0.bmp or .png ... or the page's zip) and the two palettes,
+// the pictures (NAME_0.bmp or .png ... or the page's zip), or a sprite
+// sheet with its JSON (NAME_sheet.json, or a zip of them), and the two
+// palettes,
 // has bmp2spr run on them in its worker (pack_worker.js), and offers the
 // sprite file it writes, or shows its report; a color in neither palette
 // is shown on its picture.
 
+import { isSheetFile } from '../formats/sheet.js';
 import { failurePart } from './failures.js';
 import { offer } from './offer.js';
 import { placeFiles, ROLE_WORDS } from './roles.js';
@@ -14,17 +17,18 @@ const $ = (id) => document.getElementById(id);
 const chosen = { pictures: [], low: null, high: null };
 // Started as the page loads, so that its module is ready by the first pack;
 // it gives the tool's rules that the page applies: {paletteSize,
-// pictureExtensions}, which the chooser offers with the zip.
+// pictureExtensions}, which the chooser offers with a sheet's JSON and
+// the zip.
 const packer = new WorkerRequests(new URL('../workers/pack_worker.js', import.meta.url));
 const rules = packer.ask({ kind: 'ready' });
 rules.then(({ pictureExtensions }) => {
-  $('pack-pictures').accept = [...pictureExtensions, '.zip'].join(',');
+  $('pack-pictures').accept = [...pictureExtensions, '.json', '.zip'].join(',');
 }, () => {});
 
 const isZip = (file) => /\.zip$/i.test(file.name);
 
-// The sprite file that the pictures are of: NAME.spr for NAME_0.bmp, or
-// for the zip of them, whatever the zip is named (the browser saves a
+// The sprite file that the pictures are of: NAME.spr for NAME_0.bmp or
+// for the sheet NAME_sheet.json, or for the zip of them, whatever the zip is named (the browser saves a
 // second one as "NAME (1).zip"), as the pictures in it are named. `named`:
 // what the tool reads in each file's name as a picture's (pictureFields),
 // null for none. Until the pack worker has read a zip's names, the zip's
@@ -32,6 +36,8 @@ const isZip = (file) => /\.zip$/i.test(file.name);
 function spriteNameOf(files, named) {
   const picture = named.find(Boolean);
   if (picture) return { name: `${picture.stem}.spr`, zip: null };
+  const sheet = files.map((file) => /^(.*?)(_sheet)?\.json$/i.exec(file.name)).find(Boolean);
+  if (sheet) return { name: `${sheet[1]}.spr`, zip: null };
   const zip = files.find(isZip);
   return { name: zip ? zip.name.replace(/\.zip$/i, '.spr') : '', zip };
 }
@@ -68,12 +74,12 @@ export function takePackFiles(files) {
     });
 }
 
-// Pictures, as the tool names them, and zips replace those chosen before;
+// Pictures, as the tool names them, a sheet's files and zips replace those chosen before;
 // palettes take their slots by the page's rule.
 async function placeTaken(files) {
   const { paletteSize } = await rules;
   const { pictures: named } = await packer.ask({ kind: 'names', names: files.map((file) => file.name) });
-  const pictures = files.filter((file, k) => named[k] || isZip(file));
+  const pictures = files.filter((file, k) => named[k] || isZip(file) || isSheetFile(file.name));
   const palettes = files.filter((file) => !pictures.includes(file));
   if (pictures.length) {
     chosen.pictures = pictures;
@@ -116,6 +122,8 @@ function sentenceOf(failure, paletteNames) {
     return `The pictures are of two forms, BMP and PNG (${name} among them): save every frame in one form.`;
   if (kind === 'EPictureFormatError') return `The tool could not read the picture ${name}.`;
   if (kind === 'EPictureSizeError') return `The picture ${name} is not of the size that the sprite file takes.`;
+  if (kind === 'ESheetError')
+    return `The tool could not take the sprite sheet ${name}: its JSON does not lay out the frames of one sprite file, as the report says.`;
   if (kind === 'EPictureColorError') return `The picture ${name} has a color that is in neither palette.`;
   return 'The tool failed.';
 }
@@ -173,7 +181,8 @@ async function pack() {
   $('pack-failure').hidden = true;
   $('pack-stray').hidden = true;
   $('pack-taken').replaceChildren();
-  if (!chosen.pictures.length) return say('Choose the pictures first: NAME_0.bmp, NAME_1.bmp, … (or .png) or the zip of them.');
+  if (!chosen.pictures.length)
+    return say('Choose the pictures first: NAME_0.bmp, NAME_1.bmp, … (or .png) or a sprite sheet with its JSON, or the zip of them.');
   if (!name || /[/\\]/.test(name) || name === '.' || name === '..') return say('Give the sprite file a name, such as hero.spr.');
   const ticket = ++packing;
   document.body.dataset.pack = 'packing';

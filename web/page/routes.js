@@ -5,12 +5,14 @@
 // keeps the palettes for the frames, and a single file dropped on a slot of
 // the frames is that slot's, whatever its name.
 
+import { isSheetFile } from '../formats/sheet.js';
+
 const PICTURE = /\.(bmp|png)$/i;
 const ZIP = /\.zip$/i;
 const SPRITE_FILE = /\.spr$/i;
 
 // Whether a file is a picture or a zip of pictures, by its name.
-export const forPacking = (file) => PICTURE.test(file.name) || ZIP.test(file.name);
+export const forPacking = (file) => PICTURE.test(file.name) || ZIP.test(file.name) || isSheetFile(file.name);
 
 // What a file sent to packing is there as, in words.
 export const packedAs = (file) => (ZIP.test(file.name) ? 'a zip of pictures' : PICTURE.test(file.name) ? 'a picture' : 'a file beside the pictures');

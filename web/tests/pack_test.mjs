@@ -5,7 +5,9 @@
 // picture; nearest colors; a missing picture; zips that the page refuses,
 // and names in a zip that it does not take; zips written as a stream,
 // zips of too many pictures or of pictures too large for the tool, and
-// pictures and zips dropped on the frames.
+// pictures and zips dropped on the frames; the sprite sheet that the page
+// exports, with its JSON and as their zip, as bmp2spr --sheet packs it,
+// and one that it refuses.
 
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -114,7 +116,7 @@ describe('the round trip', () => {
     assert.equal(await packInPage(page, picturePaths(folder), folder), 'packed');
     assert.equal(await page.$eval('#pack-name', (input) => input.value), 'walker.spr');
     // The chooser offers the pictures that bmp2spr takes, and zips.
-    assert.equal(await page.$eval('#pack-pictures', (input) => input.accept), '.bmp,.png,.zip');
+    assert.equal(await page.$eval('#pack-pictures', (input) => input.accept), '.bmp,.png,.json,.zip');
     assert.deepEqual(await downloaded(downloads, 'walker.spr'), expected.sprite);
     assert.match(await page.$eval('#pack-status', (status) => status.textContent), new RegExp(`^walker\\.spr: ${expected.sprite.length} bytes`));
     await page.close();
@@ -594,4 +596,55 @@ test('packs the PNG pictures that the page exports into the sprite file of the B
     await packing.page.close();
   }
   await page.close();
+});
+
+describe('sprite sheets', () => {
+  let sheet; // {name: bytes}: the page's own export of the sample's sheet, with its JSON
+
+  before(async () => {
+    const { page, downloads } = await pageWithDownloads('sheet-export');
+    await (await page.$('#any-files')).uploadFile(...SAMPLE.map((name) => join(SOURCE_DIR, 'examples', name)));
+    assert.equal(await waitForOutcome(page), 'opened');
+    await page.click('#download-sheet');
+    sheet = {};
+    for (const name of ['walker_sheet.png', 'walker_sheet.json']) sheet[name] = await downloaded(downloads, name);
+    await page.close();
+  });
+
+  // bmp2spr --sheet run on a folder of the sheet, its JSON as `json`.
+  function cliSheet(name, json) {
+    const folder = pictureFolder(name, { ...sheet, 'walker_sheet.json': json });
+    const run = spawnSync(BMP2SPR, ['--sheet', 'walker_sheet.json', 'walker.spr', 'low.pal', 'high.pal'], { cwd: folder });
+    return { folder, code: run.status, report: run.stdout.toString(), sprite: run.status === 0 ? readFileSync(join(folder, 'walker.spr')) : null };
+  }
+
+  test('packs the sheet that the page exports, with its JSON and as their zip, as bmp2spr --sheet does', { timeout: TEST_TIMEOUT }, async () => {
+    const expected = cliSheet('sheet', sheet['walker_sheet.json']);
+    assert.equal(expected.code, 0, expected.report);
+    // The sheet gives what the sample's pictures give.
+    const pictures = sampleFolder('sheet-pictures');
+    assert.equal(runCli(pictures, SAMPLE).code, 0);
+    assert.deepEqual(cliPack(pictures).sprite, expected.sprite);
+    writeFileSync(join(expected.folder, 'walker.zip'), zipOf(sheet));
+    for (const files of [['walker_sheet.png', 'walker_sheet.json'], ['walker.zip']]) {
+      const { page, downloads } = await pageWithDownloads(`sheet-${files.length}`);
+      assert.equal(await packInPage(page, files.map((file) => join(expected.folder, file)), expected.folder), 'packed');
+      assert.equal(await page.$eval('#pack-name', (input) => input.value), 'walker.spr');
+      assert.deepEqual(await downloaded(downloads, 'walker.spr'), expected.sprite);
+      await page.close();
+    }
+  });
+
+  test('a sheet whose JSON does not lay out one sprite file is reported as bmp2spr reports it', { timeout: TEST_TIMEOUT }, async () => {
+    const layout = JSON.parse(sheet['walker_sheet.json']);
+    layout.frames['walker_3.png'].rotated = true;
+    const refused = cliSheet('sheet-rotated', JSON.stringify(layout));
+    assert.equal(refused.code, 1);
+    assert.match(refused.report, /"walker_3\.png" is rotated/);
+    const { page } = await pageWithDownloads('sheet-rotated');
+    assert.equal(await packInPage(page, ['walker_sheet.png', 'walker_sheet.json'].map((file) => join(refused.folder, file)), refused.folder), 'failed');
+    assert.equal(withoutPosition(await page.$eval('#pack-failure-report', (pre) => pre.textContent)), withoutPosition(refused.report));
+    assert.match(await page.$eval('#pack-failure-words', (words) => words.textContent), /^The tool could not take the sprite sheet walker_sheet\.json: /);
+    await page.close();
+  });
 });

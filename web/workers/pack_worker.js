@@ -1,6 +1,7 @@
 // The worker in which bmp2spr runs, its own main built to WebAssembly, as
 // the command line runs it: `bmp2spr [--nearest] NAME.spr LOW HIGH` in a
-// folder that holds the palettes and the pictures, and nothing else.
+// folder that holds the palettes and the pictures, and nothing else; with
+// `--sheet NAME.json` where a sprite sheet's JSON is among them.
 //
 // No file is copied into the tool's memory: each is a link in that folder
 // to a File or Blob mounted where the browser holds it (WORKERFS), read by
@@ -19,6 +20,7 @@
 // or {id, error}.
 
 import { inflateSync } from '../formats/fflate.js';
+import { isSheetFile } from '../formats/sheet.js';
 import { zipEntries, zipPictures, ZipRefused } from '../formats/zip_reader.js';
 import Bmp2spr from './bmp2spr.js';
 import { failRefusedReads, failureFields, pictureFields, removeFolder } from './worker_files.js';
@@ -72,7 +74,7 @@ async function picturesOf(files) {
     if (/\.zip$/i.test(file.name)) {
       let zip;
       try {
-        zip = await zipEntries(file, (name) => pictureFields(tool, name) !== null);
+        zip = await zipEntries(file, (name) => pictureFields(tool, name) !== null || isSheetFile(name));
       } catch (error) {
         if (!(error instanceof ZipRefused)) throw error;
         return { refused: zipRefusal(file, error) };
@@ -176,7 +178,8 @@ function run(pictures, { low, high, paletteNames, name, nearest, taken }) {
     linked.forEach(([linkName], k) => FS.analyzePath(linkName).exists || FS.symlink(`${given}/${k}`, linkName));
     output.stdout.length = 0;
     output.stderr.length = 0;
-    const code = tool.callMain([...(nearest ? ['--nearest'] : []), name, paletteNames.low, paletteNames.high]);
+    const sheet = [...pictures.keys()].find((file) => /\.json$/i.test(file));
+    const code = tool.callMain([...(nearest ? ['--nearest'] : []), ...(sheet ? ['--sheet', sheet] : []), name, paletteNames.low, paletteNames.high]);
     const sprite = code === 0 ? FS.readFile(name) : null;
     // On a failure, the pictures as the tool was given them, one of which
     // the page may show.
