@@ -4,6 +4,7 @@
 // The kinds and their messages are those of base/failure_table.h.
 
 #include <string>
+#include <vector>
 
 #include "base/failure_table.h"
 #include "base/text.h"
@@ -13,10 +14,17 @@ class Exception {
   Exception(const char* kind, std::string message, const void* raisedAt)
       : Kind(kind), Message(std::move(message)), RaisedAt(raisedAt) {}
   Exception(Failure failure, std::initializer_list<std::string_view> parts, const void* raisedAt)
-      : Exception(RowOf(failure).Kind, FailureMessage(failure, parts), raisedAt) {}
+      : Exception(RowOf(failure).Kind, FailureMessage(failure, parts), raisedAt) {
+    Row = &RowOf(failure);
+    Parts.assign(parts.begin(), parts.end());
+  }
   const char* Kind;
   std::string Message;
   const void* RaisedAt;
+  // The row of the failure table and what the message filled in, in order,
+  // for a caller that hands the failure on as data (the Python package).
+  const FailureKind* Row = nullptr;
+  std::vector<std::string> Parts;
 };
 
 struct EFOpenError : Exception {

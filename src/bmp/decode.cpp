@@ -189,28 +189,6 @@ bool CarriesAlpha(std::span<const std::uint8_t> file, const Layout& layout, int 
   return any != 0;
 }
 
-// Refuses a picture whose alpha leaves nothing but background while it
-// holds another color than fuchsia under alpha 0: packed, it would be an
-// empty frame that the programs that show it do not all show empty.
-void RefuseHiddenFrame(const DecodedPicture& picture, const std::string& name) {
-  const std::size_t pixels = picture.Pixels.size() / 4;
-  std::size_t hidden = pixels;
-  for (std::size_t k = 0; k < pixels; ++k) {
-    const std::uint8_t* pixel = picture.Pixels.data() + 4 * k;
-    const TColor color = pixel[0] | pixel[1] << 8 | pixel[2] << 16;
-    if (color == clFuchsia) continue;
-    if (pixel[3] != 0) return;
-    if (hidden == pixels) hidden = k;
-  }
-  if (hidden == pixels) return;
-  const std::uint8_t* pixel = picture.Pixels.data() + 4 * hidden;
-  char color[7];
-  std::snprintf(color, sizeof color, "%02X%02X%02X", pixel[0], pixel[1], pixel[2]);
-  Refuse(name, "its alpha 0 hides every color that is not fuchsia (the first, " + std::string(color) + " at x " +
-                   std::to_string(hidden % picture.Width) + ", y " + std::to_string(hidden / picture.Width) +
-                   "), which would leave the frame empty");
-}
-
 // Every pixel as red, green, blue and alpha, 0 alpha being background.
 void DecodePixels(std::span<const std::uint8_t> file, const Layout& layout, const std::string& name,
                   DecodedPicture& picture) {
@@ -256,6 +234,25 @@ void DecodePixels(std::span<const std::uint8_t> file, const Layout& layout, cons
 }
 
 }  // namespace
+
+void RefuseHiddenFrame(const DecodedPicture& picture, const std::string& name) {
+  int hiddenX = -1, hiddenY = -1;
+  for (int y = 0; y < picture.Height; ++y) {
+    const std::uint8_t* pixel = picture.Top + y * picture.Stride;
+    for (int x = 0; x < picture.Width; ++x, pixel += 4) {
+      const TColor color = pixel[0] | pixel[1] << 8 | pixel[2] << 16;
+      if (color == clFuchsia) continue;
+      if (pixel[3] != 0) return;
+      if (hiddenX < 0) hiddenX = x, hiddenY = y;
+    }
+  }
+  if (hiddenX < 0) return;
+  const std::uint8_t* pixel = picture.Top + hiddenY * picture.Stride + 4 * hiddenX;
+  char color[7];
+  std::snprintf(color, sizeof color, "%02X%02X%02X", pixel[0], pixel[1], pixel[2]);
+  Refuse(name, "its alpha 0 hides every color that is not fuchsia (the first, " + std::string(color) + " at x " +
+                   std::to_string(hiddenX) + ", y " + std::to_string(hiddenY) + "), which would leave the frame empty");
+}
 
 void DecodePicture(std::span<const std::uint8_t> file, const std::string& name, int maxSide,
                    DecodedPicture& picture) {

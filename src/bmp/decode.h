@@ -41,3 +41,10 @@ struct DecodedPicture {
 // an empty frame of a picture that holds others. EOutOfMemory.
 void DecodePicture(std::span<const std::uint8_t> file, const std::string& name, int maxSide,
                    DecodedPicture& picture);
+
+// Refuses, with EPictureFormatError, a picture of red, green, blue and
+// alpha whose alpha leaves nothing but background while it holds another
+// color than fuchsia under alpha 0: packed, it would be an empty frame that
+// the programs that show it do not all show empty. For every picture that
+// carries alpha, decoded or held in memory by a caller.
+void RefuseHiddenFrame(const DecodedPicture& picture, const std::string& name);
