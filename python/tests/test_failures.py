@@ -103,6 +103,7 @@ PACK_CASES = {
     "EPictureColorError": (lambda low: [paint(picture(3, 3), low), picture(3, 3, (1, 2, 3))], "low.pal"),
     "EFOpenError": (lambda low: [picture(3, 3)], "none.pal"),
     "EReadError": (lambda low: [picture(3, 3)], MEM),
+    "EFCreateError, a folder of the sprite file's name": (lambda low: [picture(3, 3, (255, 0, 255))], "low.pal"),
 }
 
 
@@ -113,7 +114,10 @@ def test_pack_fails_as_bmp2spr(tmp_path, monkeypatch, case):
     frames = make(tmp_path / "low.pal")
     for k, frame in enumerate(frames):
         Image.fromarray(frame).save(tmp_path / f"hero_{k}.bmp")
-    (tmp_path / "hero.spr").write_bytes(b"the old sprite file")
+    if case.startswith("EFCreateError"):
+        (tmp_path / "hero.spr").mkdir()
+    else:
+        (tmp_path / "hero.spr").write_bytes(b"the old sprite file")
     before = files(tmp_path)
     code, output = run(BMP2SPR, "hero.spr", low, "high.pal", cwd=tmp_path)
     assert code == 1
