@@ -212,6 +212,8 @@ def measure_python(name, args):
     times = {"tool": [], "read": [], "packer": [], "pack": []}
     out = pack_dir / "python.spr"
     if name in PACKED:
+        # bmp2spr's sprite file again, in place of the floors' filler.
+        run(args.peak_rss, [args.packer, sprite.name] + palettes, pack_dir)
         python("pack", str(pack_dir / sprite.name), *palettes, str(out))
         if out.read_bytes() != (pack_dir / sprite.name).read_bytes():
             sys.exit(f"{name}: the package packed another sprite file than bmp2spr ({out})")

@@ -70,9 +70,14 @@ class Sprite {
   // Frames `first` to `first + count - 1` as an array of count x height x
   // width x 4.
   py::array_t<std::uint8_t> Rgba(std::size_t first, std::size_t count) {
-    py::array_t<std::uint8_t> pixels(
-        {count, std::size_t{Header.CanvasHeight}, std::size_t{Header.CanvasWidth}, std::size_t{4}});
-    std::uint8_t* const out = pixels.mutable_data();
+    // Not NumPy's memory, for which it asks the system for huge pages: on a
+    // machine whose memory the page cache has fragmented, the first touch of
+    // 390 MB of them waited up to 150 ms for the system to compact it, where
+    // the threads that fill the array fault its small pages in 35.
+    auto* const out = new std::uint8_t[count * RgbaBytes(Header)];
+    const py::capsule owner(out, [](void* pixels) { delete[] static_cast<std::uint8_t*>(pixels); });
+    const py::array_t<std::uint8_t> pixels(
+        {count, std::size_t{Header.CanvasHeight}, std::size_t{Header.CanvasWidth}, std::size_t{4}}, out, owner);
     RunStep([&] {
       const std::shared_lock hold(OpenLock);
       OpenedSprite& opened = Open();
