@@ -7,10 +7,13 @@
 
 namespace {
 
-// Fills `picture` from `array`: pointing into it where its rows are laid
-// out as a decoded picture's (4 bytes a pixel, red first), else copied.
+// Fills `picture` from `array`, in the form of spr2bmp's own pictures,
+// which the packing maps 8 pixels at a time: blue, green, red and a byte
+// not read, background (alpha 0) as fuchsia. An array with alpha is first
+// held to the rule of alpha that hides every color, as it lies where its
+// pixels are 4 bytes, red first, else copied so.
 void Decode(const ArrayPicture& array, std::size_t frame, DecodedPicture& picture) {
-  picture.AsWritten = false;
+  picture.AsWritten = true;
   picture.Width = static_cast<int>(std::min<std::size_t>(array.Width, MaxCanvas + 1));
   picture.Height = static_cast<int>(std::min<std::size_t>(array.Height, MaxCanvas + 1));
   // No pixels stand for an empty canvas, as an empty picture file does;
@@ -23,23 +26,32 @@ void Decode(const ArrayPicture& array, std::size_t frame, DecodedPicture& pictur
     picture.Width = static_cast<int>(array.Width), picture.Height = static_cast<int>(array.Height);
     return;
   }
-  const auto [row, pixel, channel] = array.Strides;
-  if (array.Channels == 4 && pixel == 4 && channel == 1) {
-    picture.Top = array.Data;
-    picture.Stride = row;
-  } else {
-    picture.Pixels.resize(std::size_t{4} * array.Width * array.Height);
-    std::uint8_t* out = picture.Pixels.data();
-    for (std::size_t y = 0; y < array.Height; ++y)
-      for (std::size_t x = 0; x < array.Width; ++x, out += 4) {
-        const std::uint8_t* in = array.Data + y * row + x * pixel;
-        out[0] = in[0], out[1] = in[channel], out[2] = in[2 * channel];
-        out[3] = array.Channels == 4 ? in[3 * channel] : 255;
-      }
-    picture.Top = picture.Pixels.data();
-    picture.Stride = 4 * static_cast<std::ptrdiff_t>(array.Width);
+  std::ptrdiff_t row = array.Strides[0], pixel = array.Strides[1], channel = array.Strides[2];
+  const std::uint8_t* top = array.Data;
+  picture.Pixels.resize(std::size_t{4} * array.Width * array.Height);
+  if (array.Channels == 4) {
+    if (pixel != 4 || channel != 1) {
+      std::uint8_t* out = picture.Pixels.data();
+      for (std::size_t y = 0; y < array.Height; ++y)
+        for (std::size_t x = 0; x < array.Width; ++x, out += 4)
+          for (std::size_t c = 0; c < 4; ++c) out[c] = array.Data[y * row + x * pixel + c * channel];
+      top = picture.Pixels.data();
+      row = 4 * static_cast<std::ptrdiff_t>(array.Width), pixel = 4, channel = 1;
+    }
+    DecodedPicture rgba;
+    rgba.Width = picture.Width, rgba.Height = picture.Height, rgba.Top = top, rgba.Stride = row;
+    RefuseHiddenFrame(rgba, ArrayPictureName(frame));
   }
-  if (array.Channels == 4) RefuseHiddenFrame(picture, ArrayPictureName(frame));
+  std::uint8_t* out = picture.Pixels.data();
+  for (std::size_t y = 0; y < array.Height; ++y)
+    for (std::size_t x = 0; x < array.Width; ++x, out += 4) {
+      const std::uint8_t* in = top + y * row + x * pixel;
+      const bool seen = array.Channels == 3 || in[3 * channel] != 0;
+      const std::uint8_t red = in[0], green = in[channel], blue = in[2 * channel];
+      out[0] = seen ? blue : 255, out[1] = seen ? green : 0, out[2] = seen ? red : 255, out[3] = 0;
+    }
+  picture.Top = picture.Pixels.data();
+  picture.Stride = 4 * static_cast<std::ptrdiff_t>(array.Width);
 }
 
 }  // namespace
