@@ -1,6 +1,7 @@
 #include "array_pictures.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "base/errors.h"
 #include "sprite/sprite.h"
@@ -23,7 +24,9 @@ void Decode(const ArrayPicture& array, std::size_t frame, DecodedPicture& pictur
     return;
   }
   if (picture.Width > MaxCanvas || picture.Height > MaxCanvas) {
-    picture.Width = static_cast<int>(array.Width), picture.Height = static_cast<int>(array.Height);
+    // A view that NumPy broadcasts may be wider than an int holds.
+    picture.Width = static_cast<int>(std::min<std::size_t>(array.Width, INT_MAX));
+    picture.Height = static_cast<int>(std::min<std::size_t>(array.Height, INT_MAX));
     return;
   }
   std::ptrdiff_t row = array.Strides[0], pixel = array.Strides[1], channel = array.Strides[2];

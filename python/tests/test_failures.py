@@ -205,3 +205,14 @@ finally:
 """
     code = CATCH.format(call=call.replace("\n", "\n    ")) + "\n    print('', isinstance(failure, MemoryError))"
     assert python(code, tmp_path) == b"EOutOfMemory\nOut of memory True\n"
+
+
+def test_a_frame_wider_than_an_int_is_larger_than_a_canvas(tmp_path):
+    """A view that NumPy broadcasts holds no bytes of its own, whatever its
+    size: its width is told as the most an int holds, as a BMP file's."""
+    palettes(tmp_path)
+    wide = numpy.broadcast_to(numpy.zeros(3, numpy.uint8), (1, 2 ** 32, 3))
+    with pytest.raises(spr2bmp.EPictureSizeError) as raised:
+        spr2bmp.pack([wide], tmp_path / "low.pal", tmp_path / "high.pal", tmp_path / "x.spr")
+    assert (raised.value.w, raised.value.h) == (2 ** 31 - 1, 1)
+    assert not (tmp_path / "x.spr").exists()
