@@ -28,7 +28,15 @@ bmp2spr made.
 The PNG rows time bmp2spr on the pictures of PACKED_AS_PNG saved again as
 PNG (RGB of 8 bits, each row filtered by Sub, deflated at zlib's level 6,
 as editors save them) against bmp2spr on the same pictures as BMP, the two
-run in turn, and check that both give the same sprite file."""
+run in turn, and check that both give the same sprite file.
+
+
+With --python (and the module's folder, --python-path), the Python
+package's rows: reading all the frames of each workload into one array,
+against spr2bmp writing them, and packing the frames of PACKED from
+arrays, against bmp2spr packing them from its pictures, each run in turn
+with the program (python_timing.py, which times only the call, within its
+process); a packing is first checked to give bmp2spr's sprite file."""
 
 import argparse
 import filecmp
@@ -240,6 +248,39 @@ def measure_png(name, args):
             "png": statistics.median(times["png"]), "bmp": statistics.median(times["bmp"]), "memory": memory}
 
 
+def measure_python(name, args):
+    """The package against the programs on the workload that measure() and
+    measure_pack() made: (spr2bmp, reading into arrays), and for PACKED
+    (bmp2spr, packing from arrays), medians of runs in turn."""
+    sprite = args.work / "inputs" / name / f"{name}.spr"
+    palettes = [str(sprite.parent / "low.pal"), str(sprite.parent / "high.pal")]
+    tool_dir, pack_dir = args.work / "out" / name / "tool", args.work / "out" / name / "pack"
+    timing = [str(args.python), str(Path(__file__).resolve().parent / "python_timing.py")]
+    environment = {**os.environ, "PYTHONPATH": str(args.python_path)}
+
+    def python(*arguments):
+        os.sync()
+        done = subprocess.run(timing + list(arguments), capture_output=True, env=environment, check=True)
+        return float(done.stdout)
+
+    times = {"tool": [], "read": [], "packer": [], "pack": []}
+    out = pack_dir / "python.spr"
+    if name in PACKED:
+        # bmp2spr's sprite file again, in place of the floors' filler.
+        run(args.peak_rss, [args.packer, sprite.name] + palettes, pack_dir)
+        python("pack", str(pack_dir / sprite.name), *palettes, str(out))
+        if out.read_bytes() != (pack_dir / sprite.name).read_bytes():
+            sys.exit(f"{name}: the package packed another sprite file than bmp2spr ({out})")
+    for _ in range(args.runs):
+        times["tool"].append(run(args.peak_rss, [args.tool] + fresh(tool_dir, sprite), tool_dir)[0])
+        times["read"].append(python("read", str(sprite), *palettes))
+        if name in PACKED:
+            times["packer"].append(run(args.peak_rss, [args.packer, sprite.name] + palettes, pack_dir)[0])
+            times["pack"].append(python("pack", str(pack_dir / sprite.name), *palettes, str(out)))
+    out.unlink(missing_ok=True)
+    return {key: statistics.median(values) if values else None for key, values in times.items()}
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--tool", required=True, type=Path)
@@ -251,9 +292,12 @@ def main():
     parser.add_argument("--work", required=True, type=Path, help="folder for inputs and pictures")
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--smoke", action="store_true")
+    parser.add_argument("--python", type=Path, help="a Python with NumPy, for the package's rows")
+    parser.add_argument("--python-path", type=Path, help="the folder of the package spr2bmp with its module")
     args = parser.parse_args()
-    for name in ("tool", "floor", "peak_rss", "packer", "pack_floor", "pack_sound_floor", "work"):
-        setattr(args, name, getattr(args, name).resolve())
+    for name in ("tool", "floor", "peak_rss", "packer", "pack_floor", "pack_sound_floor", "work", "python_path"):
+        if getattr(args, name):
+            setattr(args, name, getattr(args, name).resolve())
 
     scale = 0.01 if args.smoke else 1
     rows = {name: measure(name, args, scale, not args.smoke) for name in workloads.TIMED}
@@ -302,6 +346,15 @@ def main():
         r = measure_png(name, args)
         print(f"| {name} | {r['frames']} | {r['bytes']} | {r['png']:.3f} | {r['bmp']:.3f} | {r['png'] / r['bmp']:.3f} "
               f"| {r['memory']} |")
+    if args.python:
+        print()
+        print("| the Python package on | spr2bmp (s) | all frames into arrays (s) | ratio | bmp2spr (s) "
+              "| packing from arrays (s) | ratio |")
+        print("|---|---:|---:|---:|---:|---:|---:|")
+        for name in rows:
+            p = measure_python(name, args)
+            packing = f"{p['packer']:.3f} | {p['pack']:.3f} | {p['pack'] / p['packer']:.3f}" if p["pack"] else " | |"
+            print(f"| {name} | {p['tool']:.3f} | {p['read']:.3f} | {p['read'] / p['tool']:.3f} | {packing} |")
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 
 Exception::Exception(Failure failure, std::initializer_list<std::string_view> parts, const void* raisedAt)
     : Exception(RowOf(failure).Kind, FailureMessage(failure, parts), raisedAt) {
+  Row = &RowOf(failure);
   auto part = parts.begin();
   for (const std::string_view name : FailurePartNames(failure)) {
     if (part == parts.end()) break;

@@ -27,6 +27,9 @@ class Exception {
   // failure by its parts and not as text.
   std::vector<FailurePart> Parts;
   const void* RaisedAt;
+  // The row of the failure table, for a caller that hands the failure on
+  // as data (the Python package); null for a failure made of its text.
+  const FailureKind* Row = nullptr;
 };
 
 struct EFOpenError : Exception {

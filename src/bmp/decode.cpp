@@ -235,6 +235,25 @@ void DecodePixels(std::span<const std::uint8_t> file, const Layout& layout, cons
 
 }  // namespace
 
+void RefuseHiddenFrame(const DecodedPicture& picture, const std::string& name) {
+  int hiddenX = -1, hiddenY = -1;
+  for (int y = 0; y < picture.Height; ++y) {
+    const std::uint8_t* pixel = picture.Top + y * picture.Stride;
+    for (int x = 0; x < picture.Width; ++x, pixel += 4) {
+      const TColor color = pixel[0] | pixel[1] << 8 | pixel[2] << 16;
+      if (color == clFuchsia) continue;
+      if (pixel[3] != 0) return;
+      if (hiddenX < 0) hiddenX = x, hiddenY = y;
+    }
+  }
+  if (hiddenX < 0) return;
+  const std::uint8_t* pixel = picture.Top + hiddenY * picture.Stride + 4 * hiddenX;
+  char color[7];
+  std::snprintf(color, sizeof color, "%02X%02X%02X", pixel[0], pixel[1], pixel[2]);
+  Refuse(name, "its alpha 0 hides every color that is not fuchsia (the first, " + std::string(color) + " at x " +
+                   std::to_string(hiddenX) + ", y " + std::to_string(hiddenY) + "), which would leave the frame empty");
+}
+
 void DecodePicture(std::span<const std::uint8_t> file, const std::string& name, int maxSide,
                    DecodedPicture& picture) {
   picture.Width = picture.Height = 0;
@@ -260,23 +279,4 @@ void DecodePicture(std::span<const std::uint8_t> file, const std::string& name, 
   picture.Stride = -4 * static_cast<std::ptrdiff_t>(picture.Width);
   picture.Top = file.data() + layout.PixelsAt + 4 * static_cast<std::size_t>(picture.Width) * (picture.Height - 1);
   picture.AsWritten = true;
-}
-
-void RefuseHiddenFrame(const DecodedPicture& picture, const std::string& name) {
-  const std::size_t pixels = picture.Pixels.size() / 4;
-  std::size_t hidden = pixels;
-  for (std::size_t k = 0; k < pixels; ++k) {
-    const std::uint8_t* pixel = picture.Pixels.data() + 4 * k;
-    const TColor color = pixel[0] | pixel[1] << 8 | pixel[2] << 16;
-    if (color == clFuchsia) continue;
-    if (pixel[3] != 0) return;
-    if (hidden == pixels) hidden = k;
-  }
-  if (hidden == pixels) return;
-  const std::uint8_t* pixel = picture.Pixels.data() + 4 * hidden;
-  char color[7];
-  std::snprintf(color, sizeof color, "%02X%02X%02X", pixel[0], pixel[1], pixel[2]);
-  Refuse(name, "its alpha 0 hides every color that is not fuchsia (the first, " + std::string(color) + " at x " +
-                   std::to_string(hidden % picture.Width) + ", y " + std::to_string(hidden / picture.Width) +
-                   "), which would leave the frame empty");
 }

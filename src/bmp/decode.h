@@ -43,8 +43,9 @@ struct DecodedPicture {
 void DecodePicture(std::span<const std::uint8_t> file, const std::string& name, int maxSide,
                    DecodedPicture& picture);
 
-// Refuses, with EPictureFormatError, the picture `name` decoded into its
-// Pixels where its alpha leaves nothing but background while it holds
-// another color than fuchsia under alpha 0: packed, it would be an empty
-// frame that the programs that show it do not all show empty.
+// Refuses, with EPictureFormatError, a picture of red, green, blue and
+// alpha whose alpha leaves nothing but background while it holds another
+// color than fuchsia under alpha 0: packed, it would be an empty frame that
+// the programs that show it do not all show empty. For every picture that
+// carries alpha, decoded or held in memory by a caller.
 void RefuseHiddenFrame(const DecodedPicture& picture, const std::string& name);

@@ -89,6 +89,22 @@ void Discard(Handle file);
 // for it to finish (an input's close has nothing for it to wait for).
 void EndIfInterrupted();
 
+// For the Python package, which runs the tool's steps inside the
+// interpreter (POSIX only): from StartCall to EndCall, SIGINT is noted, and
+// handed on to the handler that was in place, unless that one is none or
+// ignores it. Once one is noted, the call ends instead of the process:
+// where a run would end by it before creating a file or after a write, the
+// step throws Interrupted, with the file still its caller's, which
+// discards it as a failure's unwinding does; so the call leaves what the
+// run would have left. The first of the calls under way clears an
+// interrupt that ended earlier ones; the last puts the handler back.
+struct Interrupted {};
+void StartCall();
+void EndCall();
+// In such a call, throws Interrupted once one is noted: for a step of the
+// package that creates no file, between its pieces of work.
+void StopIfInterrupted();
+
 // Removes a name. For a picture written whole that is not to be kept after
 // all: a whole picture is nothing broken, so unlike Discard it is not
 // emptied first. True once the name is gone (or was gone already); false if

@@ -61,6 +61,8 @@ struct Work {
         LowerStop(frame);  // the one-by-one writing meets it again, and reports it
       } catch (const std::bad_alloc&) {
         LowerStop(frame);
+      } catch (const os::Interrupted&) {
+        LowerStop(frame);  // in a call of the Python package, which the one-by-one writing then ends
       }
     }
   }

@@ -3,7 +3,11 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cstddef>
+#include <exception>
+#include <mutex>
 
+#include "os/os.h"
 #include "os/posix/open_files.h"
 
 namespace os::interrupts {
@@ -16,6 +20,24 @@ std::atomic<int> Noted{0};
 std::shared_mutex Gate;
 
 std::atomic<bool> Settled{false};
+
+// Set by the first call of the Python package, for the process's life: an
+// interrupt then ends calls, never the process.
+std::atomic<bool> InCalls{false};
+
+// The calls under way, and the handler of SIGINT that they took over.
+std::mutex CallsLock;
+std::size_t Calls = 0;
+bool Watching = false;
+struct sigaction Previous {};
+
+void NoteAndHandOn(int signal, siginfo_t* info, void* context) {
+  Noted = signal;
+  if (Previous.sa_flags & SA_SIGINFO)
+    Previous.sa_sigaction(signal, info, context);
+  else
+    Previous.sa_handler(signal);
+}
 
 }  // namespace
 
@@ -47,7 +69,7 @@ void Settle(bool settled) { Settled = settled; }
 
 void EndIfNoted() {
   const int signal = Noted.load();
-  if (signal == 0 || Settled) return;
+  if (signal == 0 || Settled || InCalls) return;
   // Held for good: whatever other threads go on to do, they create, write,
   // close or discard nothing more.
   Gate.lock();
@@ -59,6 +81,37 @@ void EndIfNoted() {
   // Ended by the signal itself, as the shell expects.
   ::signal(signal, SIG_DFL);
   ::raise(signal);
+}
+
+void StopIfNoted() {
+  if (!InCalls) return EndIfNoted();
+  if (Noted.load() != 0 && std::uncaught_exceptions() == 0) throw Interrupted{};
+}
+
+void StartCall() {
+  const std::lock_guard hold(CallsLock);
+  InCalls = true;
+  if (Calls++ > 0) return;
+  Noted = 0;
+  struct sigaction before {};
+  if (::sigaction(SIGINT, nullptr, &before) != 0 || before.sa_handler == SIG_IGN || before.sa_handler == SIG_DFL)
+    return;
+  Previous = before;
+  struct sigaction action {};
+  action.sa_sigaction = NoteAndHandOn;
+  action.sa_flags = SA_SIGINFO | SA_RESTART | (before.sa_flags & SA_ONSTACK);
+  action.sa_mask = before.sa_mask;
+  Watching = ::sigaction(SIGINT, &action, nullptr) == 0;
+}
+
+void EndCall() {
+  const std::lock_guard hold(CallsLock);
+  if (--Calls > 0 || !Watching) return;
+  Watching = false;
+  // Unless the interpreter has been given another handler meanwhile.
+  struct sigaction now {};
+  if (::sigaction(SIGINT, nullptr, &now) == 0 && now.sa_sigaction == NoteAndHandOn)
+    ::sigaction(SIGINT, &Previous, nullptr);
 }
 
 }  // namespace os::interrupts

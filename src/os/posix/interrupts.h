@@ -29,4 +29,14 @@ void Settle(bool settled);
 // process by that signal. Never called while holding off.
 void EndIfNoted();
 
+// Where a run would end before creating a file, or after writing one that
+// its caller holds: EndIfNoted, but in a call of the Python package
+// (os::StartCall) throws os::Interrupted instead, as a step's failure
+// would, unless the thread is unwinding already.
+void StopIfNoted();
+
+// os::StartCall and os::EndCall.
+void StartCall();
+void EndCall();
+
 }  // namespace os::interrupts

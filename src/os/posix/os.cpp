@@ -69,7 +69,7 @@ static bool CutOldTail(int fd, off_t oldSize) {
 // written over: a regular file that is none of the inputs (a hard or
 // symbolic link may lead to the sprite file).
 static Handle Created(const std::string& name, int flags, bool existing) {
-  EndIfInterrupted();
+  interrupts::StopIfNoted();
   // From the open on, so that an interrupt finds the picture on the table.
   const auto holdOff = interrupts::HoldOff();
   const int fd = ::open(name.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
@@ -155,7 +155,7 @@ bool WriteAll(Handle file, std::span<const Bytes> pieces) {
     const auto holdOff = interrupts::HoldOff();
     written = WriteFd(static_cast<int>(file), pieces);
   }
-  EndIfInterrupted();
+  interrupts::StopIfNoted();
   return written;
 }
 
@@ -197,6 +197,12 @@ void Discard(Handle file) {
 }
 
 void EndIfInterrupted() { interrupts::EndIfNoted(); }
+
+void StartCall() { interrupts::StartCall(); }
+
+void EndCall() { interrupts::EndCall(); }
+
+void StopIfInterrupted() { interrupts::StopIfNoted(); }
 
 void SetUpProcess() {
   // A write beyond the file-size limit then falls short with an error, as on
@@ -295,7 +301,7 @@ Handle CreateReplacement(const std::string& target) {
   const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
 
   interrupts::Settle(false);
-  EndIfInterrupted();
+  interrupts::StopIfNoted();
   const auto holdOff = interrupts::HoldOff();
   int fd = -1;
 #if defined(O_TMPFILE)
@@ -360,7 +366,7 @@ Replaced CloseReplacing(Handle file, const std::string& target) {
   // An interrupt that came before discards the file, which is still being
   // written; one that comes from the rename on ends nothing, as the target
   // is replaced whole by then.
-  EndIfInterrupted();
+  interrupts::StopIfNoted();
   const int fd = static_cast<int>(file);
   // Room for the name to be given to an unnamed file, made before the file
   // is touched.
