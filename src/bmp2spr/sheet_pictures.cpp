@@ -52,7 +52,6 @@ PictureSource SheetFrames(const std::string& jsonName, SheetLayout layout, const
   if (SheetPictureForm(pictureName) == PictureForm::Png) {
     // Its rows as large as a sheet's file may be; they are not kept.
     DecodePngWithin(bytes, sheet->PictureName, MaxSheetSide, MaxSheetFile, picture);
-    std::vector<std::uint8_t>().swap(picture.Deflated);
     std::vector<std::uint8_t>().swap(picture.Inflated);
   } else {
     DecodePicture(bytes, sheet->PictureName, MaxSheetSide, picture);
