@@ -107,7 +107,6 @@ function takeDropped(files, place) {
   if (place === 'pack') takePackFiles(files);
   else takeFiles(files, place);
 }
-}
 
 function listItem(text) {
   const item = document.createElement('li');
