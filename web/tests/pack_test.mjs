@@ -605,7 +605,7 @@ describe('sprite sheets', () => {
     const { page, downloads } = await pageWithDownloads('sheet-export');
     await (await page.$('#any-files')).uploadFile(...SAMPLE.map((name) => join(SOURCE_DIR, 'examples', name)));
     assert.equal(await waitForOutcome(page), 'opened');
-    await page.click('#download-sheet');
+    await press(page, '#download-sheet');
     sheet = {};
     for (const name of ['walker_sheet.png', 'walker_sheet.json']) sheet[name] = await downloaded(downloads, name);
     await page.close();
