@@ -33,6 +33,7 @@ TEST(ReadPictureName, ReadsBackTheNamesThatFrameFileNameWrites) {
     const char* name;
     const char* stem;  // null for no picture's name
     int frame;
+    PictureForm form = PictureForm::Bmp;
   } cases[] = {
       {"hero_0.bmp", "hero", 0},
       {"art/hero_12.bmp", "art/hero", 12},
@@ -50,11 +51,15 @@ TEST(ReadPictureName, ReadsBackTheNamesThatFrameFileNameWrites) {
       {"hero_1x.bmp", nullptr, 0},
       {"hero_1.bmp.zip", nullptr, 0},
       {"hero_1", nullptr, 0},
-      {"hero_1.png", nullptr, 0},
+      {"hero_1.gif", nullptr, 0},
+      // The other form that bmp2spr reads.
+      {"hero_1.png", "hero", 1, PictureForm::Png},
 #if defined(_WIN32)
       {"HERO_2.BMP", "HERO", 2},
+      {"HERO_2.PNG", "HERO", 2, PictureForm::Png},
 #else
       {"HERO_2.BMP", nullptr, 0},
+      {"HERO_2.PNG", nullptr, 0},
 #endif
   };
   for (const auto& c : cases) {
@@ -63,6 +68,7 @@ TEST(ReadPictureName, ReadsBackTheNamesThatFrameFileNameWrites) {
     if (!picture) continue;
     EXPECT_EQ(picture->Stem, c.stem) << c.name;
     EXPECT_EQ(picture->Frame, c.frame) << c.name;
+    EXPECT_EQ(picture->Form, c.form) << c.name;
   }
 }
 
