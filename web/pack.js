@@ -28,6 +28,63 @@ function spriteNameOf(files) {
 
 const plural = (count, word) => `${count} ${word}${count === 1 ? '' : 's'}`;
 
+// The pictures go to the worker read, in Blobs of many each: Chromium's
+// main thread takes a quarter of a millisecond for each File it sends, puts
+// in a Blob or is asked the size of (4.3 s for 20,000), as it asks the
+// system for the file's size then, where reading a few batches at once
+// costs it a tenth of that and lets it go on between them (batches of 256
+// gave tasks of 100 ms, of 32 none over 50); and a Blob of their bytes is
+// read a window at a time in the worker (worker_files.js), where each File
+// would cost as much again. A zip goes as it is.
+const BATCH = 32;
+const READING = 8;
+const numberOf = (file) => Number(PICTURE.exec(file.name)?.[2] ?? Infinity);
+
+// The files as the worker takes them: {bundles, names, places}, places
+// holding of each file its bundle, where it starts in it and its size, its
+// bundle -1 where the browser would not read it. The pictures lie in the
+// bundles by their numbers, the order in which the tool reads them.
+async function bundled(files, going) {
+  const numbers = files.map(numberOf);
+  const order = files.map((_, k) => k).sort((a, b) => numbers[a] - numbers[b] || a - b);
+  const batches = [];
+  for (const k of order) {
+    if (/\.zip$/i.test(files[k].name)) batches.push({ zip: k });
+    else if (batches.at(-1)?.files?.length < BATCH) batches.at(-1).files.push(k);
+    else batches.push({ files: [k] });
+  }
+  // A few batches read at once, as the browser reads files side by side.
+  let next = 0;
+  const reader = async () => {
+    while (next < batches.length && going()) {
+      const batch = batches[next++];
+      if (!batch.files) continue;
+      const read = await Promise.all(batch.files.map((k) => files[k].arrayBuffer().catch(() => null)));
+      batch.sizes = read.map((bytes) => bytes?.byteLength);
+      batch.blob = new Blob(read.filter(Boolean));
+    }
+  };
+  await Promise.all(Array.from({ length: READING }, reader));
+  const bundles = [];
+  const places = new Float64Array(3 * files.length);
+  for (const batch of batches) {
+    if (batch.zip !== undefined) {
+      places.set([bundles.length, 0, -1], 3 * batch.zip);
+      bundles.push(files[batch.zip]);
+      continue;
+    }
+    if (!batch.blob) continue; // not read, as cancelled
+    let at = 0;
+    batch.files.forEach((k, n) => {
+      const size = batch.sizes[n];
+      places.set(size === undefined ? [-1, 0, 0] : [bundles.length, at, size], 3 * k);
+      at += size ?? 0;
+    });
+    bundles.push(batch.blob);
+  }
+  return { bundles, names: files.map((file) => file.name), places };
+}
+
 // Pictures and zips replace those chosen before; palettes take their slots
 // by the page's rule.
 function takeFiles(files) {
@@ -79,11 +136,11 @@ function sentenceOf(report, paletteNames) {
 
 // A color in neither palette, on its picture: the picture at a zoom, the
 // pixel ringed, its x, y and color named as the report names them.
-async function showStray(report, pictures) {
+async function showStray(report) {
   const stray = / ([0-9A-F]{6}) at x (\d+), y (\d+) of (.*) is in neither palette/.exec(reportParts(report).message);
   if (!stray) return;
   const [, color, x, y, name] = stray;
-  const file = pictures.get(name);
+  const { blob: file } = await packer.ask({ kind: 'picture', name });
   const words = `${name}: the pixel at x ${x}, y ${y} is #${color}, a color in neither palette.`;
   $('pack-stray-words').textContent = words;
   const canvas = $('pack-stray-picture');
@@ -134,13 +191,18 @@ async function pack() {
   const ticket = ++packing;
   document.body.dataset.pack = 'packing';
   say(`Packing ${name}…`);
+  $('pack-count').textContent = 'Packing…';
   const timer = setTimeout(() => {
     $('pack-progress').hidden = false;
   }, 1000);
-  const pictures = chosen.pictures;
   let result;
   try {
-    result = await packer.ask({ kind: 'pack', pictures, low: chosen.low, high: chosen.high, name, nearest: $('pack-nearest').checked });
+    const files = await bundled(chosen.pictures, () => ticket === packing);
+    if (ticket !== packing) return;
+    const request = { kind: 'pack', ...files, low: chosen.low, high: chosen.high, name, nearest: $('pack-nearest').checked };
+    result = await packer.send(request, ({ done, count }) => {
+      if (ticket === packing) $('pack-count').textContent = `Packing ${done.toLocaleString('en')} of ${count.toLocaleString('en')} picture${count === 1 ? '' : 's'}…`;
+    }).answer;
   } catch (error) {
     if (ticket !== packing) return;
     result = { refused: `The tool stopped in the page (${error.message}).` };
@@ -167,12 +229,12 @@ async function pack() {
     $('pack-failure-words').textContent = sentenceOf(result.report, result.paletteNames);
     $('pack-failure-report').textContent = result.report;
     $('pack-failure').hidden = false;
-    await showStray(result.report, result.pictures);
+    await showStray(result.report);
     document.body.dataset.pack = 'failed';
     return;
   }
-  offer(name, new Blob([result.sprite], { type: 'application/octet-stream' }));
-  say(`${name}: ${result.sprite.length} bytes, packed and offered for download.${changed}`);
+  offer(name, result.sprite);
+  say(`${name}: ${result.sprite.size} bytes, packed and offered for download.${changed}`);
   document.body.dataset.pack = 'packed';
 }
 

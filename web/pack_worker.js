@@ -4,18 +4,23 @@
 //
 // No file is copied into the tool's memory: each is a link in that folder
 // to a File or Blob mounted where the browser holds it (WORKERFS), read by
-// the tool a picture at a time. A picture from a zip is a slice of the zip
-// where it is stored, and the Blob of its inflated bytes where it is
-// deflated (zip_reader.js). The new sprite file is written in the
-// in-memory file system, as the tool writes it, and handed to the page
-// whole.
+// the tool a picture at a time. The page sends the files as a few Blobs of
+// many files each, with where each file lies in them (pack.js), which are
+// read a window of many pictures at a time (BlobPart, worker_files.js). A
+// picture from a zip is a slice of the zip where it is stored, and the Blob
+// of its inflated bytes where it is deflated (zip_reader.js). The new sprite
+// file is written into Blobs as the tool writes it (src/os/web/blob_files.js),
+// and handed to the page as one.
 //
 // A worker of its own, beside spr2bmp's (unpack_worker.js): a pack runs while
 // the frames are shown, and Cancel ends it by ending this worker alone.
 //
-// Requests: {id, kind: 'ready'} and {id, kind: 'pack', pictures: [File],
-// low, high: File or null, name, nearest}; each gets one answer {id, ...},
-// or {id, error}.
+// Requests: {id, kind: 'ready'} and {id, kind: 'pack', bundles: [Blob],
+// names: [name], places: Float64Array (of each file its bundle, where it
+// starts there and its size), low, high: File or null, name, nearest}; each
+// gets one answer {id, ...}, or {id, error}; a pack also sends {id,
+// progress: {done, count}} as the tool reads the pictures, every tenth of a
+// second.
 
 importScripts('bmp2spr.js', 'file_parts.js', 'zip_layout.js', 'zip_reader.js', 'worker_files.js');
 
@@ -25,6 +30,20 @@ const PROGRAM = 'bmp2spr.wasm';
 let tool = null;
 const output = { stdout: [], stderr: [] };
 let runs = 0;
+let failedPictures = new Map(); // the pictures of the last pack that failed
+// The pack being run, and how many of its pictures the tool has read.
+const running = { id: 0, pictures: null, done: 0, told: 0 };
+
+// Tells the page how far the pack is, every tenth of a second: the tool
+// runs to its end without a turn of the worker's event loop, but a message
+// posted meanwhile reaches the page at once.
+function pictureRead(node) {
+  if (!running.pictures?.has(node.contents)) return;
+  running.done++;
+  if (performance.now() - running.told < 100) return;
+  running.told = performance.now();
+  postMessage({ id: running.id, progress: { done: running.done, count: running.pictures.size } });
+}
 
 const ready = globalThis
   .Bmp2spr({
@@ -42,15 +61,26 @@ const ready = globalThis
   })
   .then((module) => {
     tool = module;
-    failRefusedReads(module);
+    readWhereHeld(module, pictureRead);
   });
 
 const text = (bytes) => new TextDecoder().decode(Uint8Array.from(bytes));
 
+// The files that the page sent: [{name, part}], each a BlobPart of its
+// bundle (the whole of it where its size is -1, as a zip), or of none where
+// the browser did not read it.
+function filesOf({ bundles, names, places }) {
+  return names.map((name, k) => {
+    const [bundle, at, size] = places.subarray(3 * k, 3 * k + 3);
+    const blob = bundles[bundle] ?? null;
+    return { name, part: new BlobPart(blob, at, size < 0 ? blob.size : size) };
+  });
+}
+
 // The pictures of the files given: each .bmp file as it is, each .zip's
 // pictures; a later picture of a name takes the place of an earlier one.
-// Returns {pictures: Map name -> Blob, taken: [words], refused} where
-// `refused` names a zip that could not be read, and why.
+// Returns {pictures: Map name -> Blob or BlobPart, taken: [words], refused}
+// where `refused` names a zip that could not be read, and why.
 async function picturesOf(files) {
   const pictures = new Map();
   const taken = [];
@@ -58,7 +88,7 @@ async function picturesOf(files) {
     if (/\.zip$/i.test(file.name)) {
       let read;
       try {
-        read = await zipPictures(file);
+        read = await zipPictures(file.part.slice(0, file.part.size));
       } catch (error) {
         if (!(error instanceof ZipRefused)) throw error;
         return { refused: `The zip ${file.name} was not read: ${error.message}.` };
@@ -67,7 +97,7 @@ async function picturesOf(files) {
       taken.push(`${file.name}: ${read.pictures.length} picture${read.pictures.length === 1 ? '' : 's'}` +
         (read.left.length ? `; not used, as not pictures at the top of the zip: ${read.left.join(', ')}` : ''));
     } else {
-      pictures.set(file.name, file);
+      pictures.set(file.name, file.part);
     }
   }
   return { pictures, taken };
@@ -88,12 +118,12 @@ async function sameFile(a, b) {
 }
 
 // Returns {refused} for what the page refuses before the tool runs, or
-// {code, report, stderr, taken, paletteNames, sprite, pictures}: the
+// {code, report, stderr, taken, paletteNames, sprite}: the
 // tool's exit code, its report, what it wrote on standard error, what was
 // taken from each zip, the palettes' names as given to the tool, and the
-// bytes of the new sprite file.
-async function pack({ pictures: files, low, high, name, nearest }) {
-  const { pictures, taken, refused } = await picturesOf(files);
+// new sprite file, a Blob.
+async function pack({ id, low, high, name, nearest, ...sent }) {
+  const { pictures, taken, refused } = await picturesOf(filesOf(sent));
   if (refused) return { refused };
   // A palette, the sprite file and a picture of one name would be one file
   // in the folder, which the page cannot give them.
@@ -123,12 +153,16 @@ async function pack({ pictures: files, low, high, name, nearest }) {
     linked.forEach(([linkName], k) => FS.analyzePath(linkName).exists || FS.symlink(`${given}/${k}`, linkName));
     output.stdout.length = 0;
     output.stderr.length = 0;
+    Object.assign(running, { id, pictures: new Set(pictures.values()), done: 0, told: performance.now() });
     const code = tool.callMain([...(nearest ? ['--nearest'] : []), name, paletteNames.low, paletteNames.high]);
-    const sprite = code === 0 ? FS.readFile(name) : null;
+    const sprite = code === 0 ? tool.blobOf(name, 'application/octet-stream') : null;
     // On a failure, the pictures as the tool was given them, one of which
-    // the page may show.
-    return { code, report: text(output.stdout), stderr: text(output.stderr), taken, paletteNames, sprite, pictures: code === 0 ? null : pictures };
+    // the page may ask for to show.
+    failedPictures = code === 0 ? new Map() : pictures;
+    return { code, report: text(output.stdout), stderr: text(output.stderr), taken, paletteNames, sprite };
   } finally {
+    running.pictures = null;
+    forgetWindow();
     FS.chdir('/');
     removeFolder(tool.FS, folder);
     FS.unmount(given);
@@ -136,13 +170,19 @@ async function pack({ pictures: files, low, high, name, nearest }) {
   }
 }
 
-const KINDS = { ready: () => ({}), pack };
+// A picture of the last pack, as the tool was given it: {blob}.
+function picture({ name }) {
+  const part = failedPictures.get(name);
+  return { blob: part instanceof BlobPart ? part.slice(0, part.size) : part };
+}
+
+const KINDS = { ready: () => ({}), pack, picture };
 
 onmessage = async ({ data }) => {
   try {
     await ready;
     const answer = await KINDS[data.kind](data);
-    postMessage({ id: data.id, ...answer }, answer.sprite ? [answer.sprite.buffer] : []);
+    postMessage({ id: data.id, ...answer });
   } catch (error) {
     postMessage({ id: data.id, error: String(error) });
   }

@@ -37,7 +37,7 @@ const ready = globalThis
   })
   .then((module) => {
     tool = module;
-    failRefusedReads(module);
+    readWhereHeld(module);
   });
 
 async function bytesOf(file) {
