@@ -115,9 +115,9 @@ TEST(FailureTable, EveryKindHasItsParagraphInTheManualPageOfItsProgram) {
 }
 
 // The page says in a sentence of its own what each kind of failure that it
-// meets was about: spr2bmp's in page.js, bmp2spr's in pack.js.
+// meets was about: spr2bmp's in page/page.js, bmp2spr's in page/pack.js.
 TEST(FailureTable, EveryKindThatThePageMeetsHasItsSentenceOnThePage) {
-  const std::string page = Document("web/page.js") + Document("web/pack.js");
+  const std::string page = Document("web/page/page.js") + Document("web/page/pack.js");
   const std::regex kindLike(R"(\bE[A-Z]\w*[a-z]\w*)");
   std::set<std::string> named;
   for (std::sregex_iterator word(page.begin(), page.end(), kindLike), end; word != end; ++word)

@@ -133,8 +133,8 @@ export const longestTask = (page) => page.evaluate(() => window.longestTask);
 
 // The page's memory as Chromium counts it: the JavaScript heaps of the page
 // and of the tools' workers, the arrays' storage outside them, and the
-// workers' WebAssembly memory. Null in Firefox, whose driver reaches no
-// worker.
+// workers' WebAssembly memory, each worker's module exporting its tool.
+// Null in Firefox, whose driver reaches no worker.
 export async function memoryOf(page) {
   if (process.env.BROWSER === 'firefox') return null;
   const heap = async (client) => {
@@ -143,6 +143,6 @@ export async function memoryOf(page) {
   };
   let total = await heap(page._client());
   for (const worker of page.workers())
-    total += (await heap(worker.client)) + (await worker.evaluate(() => tool?.HEAPU8.byteLength ?? 0));
+    total += (await heap(worker.client)) + (await worker.evaluate(async () => (await import(self.location.href)).tool?.HEAPU8.byteLength ?? 0));
   return total;
 }

@@ -7,7 +7,7 @@
 
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { cpSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { openPage, serve } from './browser.mjs';
@@ -81,9 +81,9 @@ test('once visited, it opens the sample and gives a picture byte for byte with t
   mkdirSync(downloads);
   const { page, elsewhere } = await visit(t, server, downloads);
 
-  // Every file of the page's folder as built, the folder itself for its
-  // index.html, and the worker alone left to the browser.
-  const files = readdirSync(folder).filter((name) => name !== 'service_worker.js');
+  // Every file of the page's folder and its rooms as built, the folder
+  // itself for its index.html, and the worker alone left to the browser.
+  const files = readdirSync(folder, { recursive: true }).filter((name) => name !== 'service_worker.js' && statSync(join(folder, name)).isFile());
   assert.deepEqual(Object.values(await kept(page)), [['/', ...files.map((name) => `/${name}`)].sort()]);
 
   const asked = server.requests.length;
@@ -109,9 +109,9 @@ test('a new build shows at once, online, and its files replace the old ones in t
   const written = spawnSync(process.env.CMAKE, [
     `-DPAGE_DIR=${folder}`,
     `-DFILES=${listedFiles(folder).filter((file) => file !== './').join(';')}`,
-    `-DTEMPLATE=${join(SOURCE_DIR, 'web', 'service_worker.js.in')}`,
+    `-DTEMPLATE=${join(SOURCE_DIR, 'web', 'offline', 'service_worker.js.in')}`,
     '-P',
-    join(SOURCE_DIR, 'web', 'service_worker.cmake'),
+    join(SOURCE_DIR, 'web', 'offline', 'service_worker.cmake'),
   ]);
   assert.equal(written.status, 0, written.stderr.toString());
 

@@ -298,19 +298,24 @@ export function cellShows(page, frame, bmp) {
   );
 }
 
-// Whether the tool's module is loaded in the worker alone, so that its runs
-// never hold up the page. How long the main thread is busy at a time is the
+// Whether the tool's module runs in the worker alone, so that its runs
+// never hold up the page: the page itself never fetched spr2bmp.wasm, as a
+// module started there would. (Chromium counts the scripts that a module
+// worker imports among the page's fetches, but not what the worker fetches
+// as it runs.) How long the main thread is busy at a time is the
 // benchmark's to measure (open_benchmark.mjs), not a test's.
-export const toolOffTheMainThread = (page) => page.evaluate(() => typeof Spr2bmp === 'undefined');
+export const toolOffTheMainThread = (page) =>
+  page.evaluate(() => !performance.getEntriesByType('resource').some((entry) => new URL(entry.name).pathname.endsWith('/spr2bmp.wasm')));
 
 // Whether the unpack worker stops what it was cancelled in, at its next
 // picture: true once it holds no cancel that it has not yet taken, within
 // five seconds. True in Firefox, whose driver reaches no worker.
 export async function unpackWorkerStops(page) {
   if (process.env.BROWSER === 'firefox') return true;
-  const worker = page.workers().find((worker) => worker.url().endsWith('/unpack_worker.js'));
+  const worker = page.workers().find((worker) => worker.url().endsWith('/workers/unpack_worker.js'));
+  // The worker's own module, as it is loaded there, exports its cancels.
   for (let tries = 0; tries < 100; tries++) {
-    if (!(await worker.evaluate(() => cancelled.size > 0))) return true;
+    if (!(await worker.evaluate(async () => (await import(self.location.href)).cancelled.size > 0))) return true;
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
   return false;

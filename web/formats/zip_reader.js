@@ -5,10 +5,11 @@
 // or overlapping another, a CRC or a size that does not match, refuses the
 // whole archive with a message; nothing is guessed. An entry is taken only
 // if it is named like a picture, NAME_N.bmp, at the top of the archive.
-// A classic script, as the worker loads it, after file_parts.js (crc32) and
-// zip_layout.js.
 
-class ZipRefused extends Error {}
+import { crc32 } from './file_parts.js';
+import { getUint64, MAX16, MAX32, ZIP_CENTRAL, ZIP_END, ZIP_END64, ZIP_EXTENSION64, ZIP_LOCAL, ZIP_LOCATOR64 } from './zip_layout.js';
+
+export class ZipRefused extends Error {}
 
 const PICTURE_NAME = /^[^/\\]*_(0|[1-9][0-9]*)\.bmp$/i;
 // More than the names of 65,535 pictures take: a larger central directory
@@ -195,7 +196,7 @@ async function entryBlob(file, entry, from) {
 
 // The pictures of the archive `file`: {pictures: [{name, blob}], left: [the
 // names not taken]}. Raises ZipRefused, saying why.
-async function zipPictures(file) {
+export async function zipPictures(file) {
   const central = await centralDirectory(file);
   const entries = await entriesOf(file, central);
   const taken = entries.filter((entry) => PICTURE_NAME.test(entry.name));

@@ -13,7 +13,7 @@ const $ = (id) => document.getElementById(id);
 
 const chosen = { pictures: [], low: null, high: null };
 // Started as the page loads, so that its module is ready by the first pack.
-const packer = new WorkerRequests('pack_worker.js');
+const packer = new WorkerRequests(new URL('../workers/pack_worker.js', import.meta.url));
 
 const PICTURE = /^(.*)_(0|[1-9][0-9]*)\.bmp$/i;
 

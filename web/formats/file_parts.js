@@ -1,7 +1,7 @@
 // What the page's writers of files share (zip.js, png.js, gif.js): CRC-32,
 // the browser's own deflate, and the file gathered in Blobs as its parts
 // come, so that it is held by the browser's storage of Blobs and not as
-// arrays of the script's. A classic script, as the worker loads it.
+// arrays of the script's.
 
 const crcTable = new Uint32Array(256).map((_, n) => {
   let c = n;
@@ -10,7 +10,7 @@ const crcTable = new Uint32Array(256).map((_, n) => {
 });
 
 // The CRC-32 of `bytes`, going on from the CRC of the bytes before them.
-function crc32(bytes, before = 0) {
+export function crc32(bytes, before = 0) {
   let crc = before ^ 0xffffffff;
   for (let k = 0; k < bytes.length; k++) crc = crcTable[(crc ^ bytes[k]) & 0xff] ^ (crc >>> 8);
   return (crc ^ 0xffffffff) >>> 0;
@@ -32,7 +32,7 @@ function joined(parts, size) {
 // long file is never held whole. Written and read straight through the
 // stream's own writer and reader: through a Blob and a Response, each
 // picture waits ten times as long.
-function deflater(format, onPart) {
+export function deflater(format, onPart) {
   const stream = new CompressionStream(format);
   const writer = stream.writable.getWriter();
   const reader = stream.readable.getReader();
@@ -50,7 +50,7 @@ function deflater(format, onPart) {
   };
 }
 
-async function deflated(bytes, format) {
+export async function deflated(bytes, format) {
   const parts = [];
   let size = 0;
   const stream = deflater(format, (part) => {
@@ -65,7 +65,7 @@ async function deflated(bytes, format) {
 // megabytes at a time: each part into one array first, as a Blob of
 // thousands of small parts costs Firefox the better part of a second of the
 // page's main thread to take in.
-class FileParts {
+export class FileParts {
   constructor() {
     this.blobs = [];
     this.pending = [];

@@ -2,10 +2,12 @@
 // entry compressed with the browser's own deflate where that makes it
 // smaller and stored as it is otherwise, so that each one comes out byte for
 // byte; in the zip format's layout, with its 64-bit extension where an
-// archive holds 65,535 entries or more, or 4 GiB. A classic script, as the
-// worker loads it, after file_parts.js and zip_layout.js.
+// archive holds 65,535 entries or more, or 4 GiB.
 
-class ZipWriter {
+import { crc32, deflated, FileParts } from './file_parts.js';
+import { MAX16, MAX32, setUint64, ZIP_CENTRAL, ZIP_END, ZIP_END64, ZIP_EXTENSION64, ZIP_LOCAL, ZIP_LOCATOR64 } from './zip_layout.js';
+
+export class ZipWriter {
   constructor(date = new Date()) {
     this.time = (date.getHours() << 11) | (date.getMinutes() << 5) | (date.getSeconds() >> 1);
     this.day = ((date.getFullYear() - 1980) << 9) | ((date.getMonth() + 1) << 5) | date.getDate();

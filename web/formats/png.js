@@ -2,8 +2,9 @@
 // chunks, each with its length and CRC-32), and their animated form (APNG:
 // an acTL chunk, and each frame after the first in fdAT chunks, each under
 // its fcTL). Every row goes unfiltered (filter 0): the pictures are flat
-// areas of few colors, which deflate packs well as they are. A classic
-// script, as the worker loads it, after file_parts.js.
+// areas of few colors, which deflate packs well as they are.
+
+import { crc32, deflated, deflater, FileParts } from './file_parts.js';
 
 const PNG_SIGNATURE = Uint8Array.of(0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a);
 // The largest width, height and chunk length that PNG allows.
@@ -54,7 +55,7 @@ function pngRows(rgba, width) {
 }
 
 // One picture as a PNG file.
-async function pngFile(rgba, width, height) {
+export async function pngFile(rgba, width, height) {
   const parts = new FileParts();
   pngStart(parts, width, height);
   parts.push(pngChunk('IDAT', await deflated(pngRows(rgba, width), 'deflate')));
@@ -64,7 +65,7 @@ async function pngFile(rgba, width, height) {
 
 // A picture too large to hold whole, written band by band: the rows go
 // through one deflate stream, each part of which becomes an IDAT chunk.
-class PngBandWriter {
+export class PngBandWriter {
   constructor(width, height) {
     this.width = width;
     this.parts = new FileParts();
@@ -89,7 +90,7 @@ class PngBandWriter {
 // played over and over. Each frame is the whole picture and replaces the
 // one before, its transparent pixels with it (blend 0, "source"). The
 // first frame is also the picture that a reader without animation shows.
-class ApngWriter {
+export class ApngWriter {
   constructor(width, height, count, hundredFrames) {
     this.width = width;
     this.height = height;

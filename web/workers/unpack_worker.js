@@ -17,28 +17,31 @@
 // error}; a zip, and an export of every frame (export_jobs.js), also
 // sends {id, progress} as it goes.
 
-importScripts('spr2bmp.js', 'file_parts.js', 'zip_layout.js', 'zip.js', 'picture_pixels.js', 'png.js', 'gif.js', 'sheet.js', 'export_jobs.js', 'worker_files.js');
+import { ZipWriter } from '../formats/zip.js';
+import { EXPORTS } from './export_jobs.js';
+import Spr2bmp from './spr2bmp.js';
+import { readWhereHeld, removeFolder } from './worker_files.js';
 
 // The module's name in the report, as the executable's on the command line.
 const PROGRAM = 'spr2bmp.wasm';
 const ROLES = ['sprite', 'low', 'high'];
 
-let tool = null;
+// The module, and the requests cancelled that have not yet stopped: the
+// tests read both (page_session.mjs, browser.mjs).
+export let tool = null;
+export const cancelled = new Set();
 const output = [];
 let runs = 0;
 let opened = null; // {folder, sprite}: the names of the last open that succeeded
-const cancelled = new Set();
 
-const ready = globalThis
-  .Spr2bmp({
-    thisProgram: PROGRAM,
-    // Standard output byte by byte, as the report is raw bytes ended by CR LF.
-    preRun: [(module) => module.FS.init(null, (byte) => byte !== null && output.push(byte), () => {})],
-  })
-  .then((module) => {
-    tool = module;
-    readWhereHeld(module);
-  });
+const ready = Spr2bmp({
+  thisProgram: PROGRAM,
+  // Standard output byte by byte, as the report is raw bytes ended by CR LF.
+  preRun: [(module) => module.FS.init(null, (byte) => byte !== null && output.push(byte), () => {})],
+}).then((module) => {
+  tool = module;
+  readWhereHeld(module);
+});
 
 async function bytesOf(file) {
   try {
@@ -204,7 +207,11 @@ async function zip({ id, count }) {
   return { blob: writer.finish() };
 }
 
-const KINDS = { ready: () => ({}), open, picture: ({ frame }) => picture(frame), zip, colors, indices, ...EXPORTS };
+// What the exports are made from (export_jobs.js).
+const frames = { picture, eachFrame, background: () => tool.ccall('Background', 'number', [], []) };
+const exports = Object.fromEntries(Object.entries(EXPORTS).map(([kind, job]) => [kind, (request) => job(frames, request)]));
+
+const KINDS = { ready: () => ({}), open, picture: ({ frame }) => picture(frame), zip, colors, indices, ...exports };
 
 onmessage = async ({ data }) => {
   if (data.kind === 'cancel') {

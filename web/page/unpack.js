@@ -1,7 +1,7 @@
 // The page's side of the unpack worker, in which spr2bmp runs
-// (unpack_worker.js): each request is a promise of its answer. Stopping
-// the worker is the one way to end an open that takes too long; a new one
-// takes its place.
+// (workers/unpack_worker.js): each request is a promise of its answer.
+// Stopping the worker is the one way to end an open that takes too long; a
+// new one takes its place.
 
 import { WorkerRequests } from './worker_requests.js';
 
@@ -9,7 +9,7 @@ let tool = null;
 
 // Every request waits for the module to load; this one only for that.
 export function startTool() {
-  tool = new WorkerRequests('unpack_worker.js');
+  tool = new WorkerRequests(new URL('../workers/unpack_worker.js', import.meta.url));
   return tool.ask({ kind: 'ready' });
 }
 

@@ -22,12 +22,15 @@
 // progress: {done, count}} as the tool reads the pictures, every tenth of a
 // second.
 
-importScripts('bmp2spr.js', 'file_parts.js', 'zip_layout.js', 'zip_reader.js', 'worker_files.js');
+import { zipPictures, ZipRefused } from '../formats/zip_reader.js';
+import Bmp2spr from './bmp2spr.js';
+import { BlobPart, forgetWindow, readWhereHeld, removeFolder } from './worker_files.js';
 
 // The module's name in the report, as the executable's on the command line.
 const PROGRAM = 'bmp2spr.wasm';
 
-let tool = null;
+// The module; the tests read its memory (browser.mjs).
+export let tool = null;
 const output = { stdout: [], stderr: [] };
 let runs = 0;
 let failedPictures = new Map(); // the pictures of the last pack that failed
@@ -45,24 +48,22 @@ function pictureRead(node) {
   postMessage({ id: running.id, progress: { done: running.done, count: running.pictures.size } });
 }
 
-const ready = globalThis
-  .Bmp2spr({
-    thisProgram: PROGRAM,
-    // Both outputs byte by byte: the report is raw bytes ended by CR LF, the
-    // line of --nearest goes to standard error.
-    preRun: [
-      (module) =>
-        module.FS.init(
-          null,
-          (byte) => byte !== null && output.stdout.push(byte),
-          (byte) => byte !== null && output.stderr.push(byte),
-        ),
-    ],
-  })
-  .then((module) => {
-    tool = module;
-    readWhereHeld(module, pictureRead);
-  });
+const ready = Bmp2spr({
+  thisProgram: PROGRAM,
+  // Both outputs byte by byte: the report is raw bytes ended by CR LF, the
+  // line of --nearest goes to standard error.
+  preRun: [
+    (module) =>
+      module.FS.init(
+        null,
+        (byte) => byte !== null && output.stdout.push(byte),
+        (byte) => byte !== null && output.stderr.push(byte),
+      ),
+  ],
+}).then((module) => {
+  tool = module;
+  readWhereHeld(module, pictureRead);
+});
 
 const text = (bytes) => new TextDecoder().decode(Uint8Array.from(bytes));
 

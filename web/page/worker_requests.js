@@ -1,8 +1,8 @@
-// The page's side of one of its workers (unpack_worker.js, pack_worker.js):
-// each request is a promise of its answer, {id, ...} or {id, error}, and a
-// long one may send {id, progress} before it. Stopping the worker is the
-// one way to end a request that looks for no cancel; a new worker then
-// takes its place.
+// The page's side of one of its workers, each a module
+// (workers/unpack_worker.js, pack_worker.js): each request is a promise of
+// its answer, {id, ...} or {id, error}, and a long one may send {id,
+// progress} before it. Stopping the worker is the one way to end a request
+// that looks for no cancel; a new worker then takes its place.
 
 export class WorkerRequests {
   constructor(url) {
@@ -13,7 +13,7 @@ export class WorkerRequests {
   }
 
   start() {
-    this.worker = new Worker(this.url);
+    this.worker = new Worker(this.url, { type: 'module' });
     this.worker.onmessage = ({ data }) => {
       const request = this.waiting.get(data.id);
       if (!request) return;

@@ -1,5 +1,4 @@
-// What both workers do with their module's file system. A classic script,
-// as the workers load it.
+// What both workers do with their module's file system.
 
 const EIO = 29; // emscripten's number for it
 
@@ -9,7 +8,7 @@ const EIO = 29; // emscripten's number for it
 // of a Blob costs about the same for one picture as for a thousand, and the
 // tool reads the pictures in the order they lie in the Blob, so a window of
 // WINDOW bytes is read at once and the next pictures are read from it.
-class BlobPart {
+export class BlobPart {
   constructor(blob, at, size) {
     Object.assign(this, { blob, at, size });
   }
@@ -44,7 +43,7 @@ function windowBytes(reader, part, from, to) {
 }
 
 // Lets go of the window, once a run is over.
-function forgetWindow() {
+export function forgetWindow() {
   readAhead = null;
 }
 
@@ -53,7 +52,7 @@ function forgetWindow() {
 // of each file's first read. A read that the browser refuses, as Chromium
 // refuses a file changed since it was chosen, fails as a system's read
 // fails, so that the tool reports it as it reports any failed read.
-function readWhereHeld(module, onRead = () => {}) {
+export function readWhereHeld(module, onRead = () => {}) {
   const { WORKERFS } = module.FS.filesystems;
   const read = WORKERFS.stream_ops.read;
   WORKERFS.stream_ops.read = (stream, buffer, offset, length, position) => {
@@ -76,7 +75,7 @@ function readWhereHeld(module, onRead = () => {}) {
 }
 // Removes a folder of the module's file system and all it holds, a run's
 // files once they are no longer wanted.
-function removeFolder(FS, folder) {
+export function removeFolder(FS, folder) {
   for (const name of FS.readdir(folder)) {
     if (name === '.' || name === '..') continue;
     const path = `${folder}/${name}`;

@@ -1,5 +1,6 @@
-// Draws a picture that the tool wrote, through picturePixels
-// (picture_pixels.js, which the page loads first).
+// Draws a picture that the tool wrote, through picturePixels.
+
+import { picturePixels } from '../formats/picture_pixels.js';
 
 // The pixels of `bmp`, of `width` x `height`, as an image to draw, as
 // picturePixels gives them. Null for a canvas of no width or no height, of

@@ -5,8 +5,9 @@
 // paints the background), so the background and every color of a frame
 // fit the 256 entries of one table, and each frame is one image, drawn
 // exactly. A picture of more colors than a table holds is refused rather
-// than changed. A classic script, as the worker loads it, after
-// file_parts.js.
+// than changed.
+
+import { FileParts } from './file_parts.js';
 
 const GIF_MAX = 0xffff;
 const GIF_COLORS = 256;
@@ -76,7 +77,7 @@ function gifLzw(indices, minimum) {
 
 // A GIF of frames of width x height, each shown for `hundredths` of a
 // second, played over and over.
-class GifWriter {
+export class GifWriter {
   constructor(width, height, hundredths) {
     if (!(width >= 1 && height >= 1 && width <= GIF_MAX && height <= GIF_MAX))
       throw new Error(`a GIF picture cannot be ${width} × ${height} pixels`);

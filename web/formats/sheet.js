@@ -1,7 +1,6 @@
 // The sprite sheet: every frame in one picture, in a grid of cells of the
 // canvas's size, row by row from the top left, and the rectangle of each
-// frame in the "frames" layout of JSON that sprite-sheet readers take. A
-// classic script, as the worker loads it.
+// frame in the "frames" layout of JSON that sprite-sheet readers take.
 
 // The longest side of a sheet: the largest texture that game engines and
 // graphics cards commonly take. It also bounds what the page holds while
@@ -14,7 +13,7 @@ const SHEET_SIDE = 16384;
 // The grid for `count` frames of width x height: as near a square as the
 // cells allow, else as wide as a sheet may be. Refused, with what would be
 // needed, where no grid fits.
-function sheetLayout(count, width, height) {
+export function sheetLayout(count, width, height) {
   if (count === 0 || width === 0 || height === 0)
     throw new Error(`a sprite sheet of ${count} frames of ${width} × ${height} pixels has no pixels`);
   const widest = Math.min(count, Math.floor(SHEET_SIDE / width));
@@ -33,7 +32,7 @@ function sheetLayout(count, width, height) {
 // The JSON of the sheet `image` with the frames named `names`, each a cell
 // of width x height of `layout`: under "frames", each frame's rectangle by
 // its name, and under "meta", the image and its size.
-function sheetFrames(layout, names, width, height, image) {
+export function sheetFrames(layout, names, width, height, image) {
   const frames = {};
   for (const [frame, name] of names.entries()) {
     const x = (frame % layout.columns) * width;

@@ -1,13 +1,12 @@
 // The pixels of a picture that the tool wrote, a BMP file of 32 bits per
 // pixel with its rows from the bottom up, each pixel as blue, green, red, 0,
-// as RGBA, top row first: for the page to draw and for the exports. A
-// classic script, as the page and the worker both load it.
+// as RGBA, top row first: for the page to draw and for the exports.
 
 // The RGBA of `bmp`, checked to be the tool's picture of `width` x
 // `height`. Pixels of the color `clear` (0x00BBGGRR, as the tool gives its
 // background, which no palette color can be) get alpha 0 and keep their
 // color, every other pixel is opaque; none is clear where `clear` is null.
-function picturePixels(bmp, width, height, clear) {
+export function picturePixels(bmp, width, height, clear) {
   const view = new DataView(bmp.buffer, bmp.byteOffset, bmp.byteLength);
   const pixelsAt = bmp.length >= 54 ? view.getUint32(10, true) : 0;
   if (
