@@ -6,7 +6,7 @@
 // whole archive with a message; nothing is guessed. An entry is taken only
 // if it is named like a picture, NAME_N.bmp, at the top of the archive.
 
-import { crc32 } from './file_parts.js';
+import { crc32, FileParts } from './file_parts.js';
 import { getUint64, MAX16, MAX32, ZIP_CENTRAL, ZIP_END, ZIP_END64, ZIP_EXTENSION64, ZIP_LOCAL, ZIP_LOCATOR64 } from './zip_layout.js';
 
 export class ZipRefused extends Error {}
@@ -18,9 +18,22 @@ const MOST_CENTRAL = 16 << 20;
 // Entries are checked and inflated a part at a time.
 const PART = 1 << 20;
 
+// Reads of the archive go through a window of WINDOW bytes read at once:
+// a zip of 20,000 pictures is 40,000 reads of local headers and 20,000 of
+// entries, each of which costs the browser about a millisecond, as much as
+// a read of the window.
+const WINDOW = 4 << 20;
+let ahead = null; // {file, from, bytes}: the window last read
+
 async function bytesAt(file, from, to) {
+  to = Math.min(to, file.size);
   try {
-    return new Uint8Array(await file.slice(from, to).arrayBuffer());
+    if (to - from > WINDOW) return new Uint8Array(await file.slice(from, to).arrayBuffer());
+    if (!ahead || ahead.file !== file || from < ahead.from || to > ahead.from + ahead.bytes.length) {
+      ahead = null;
+      ahead = { file, from, bytes: new Uint8Array(await file.slice(from, Math.min(file.size, from + WINDOW)).arrayBuffer()) };
+    }
+    return ahead.bytes.subarray(from - ahead.from, to - ahead.from);
   } catch {
     throw new ZipRefused('the browser could not read it');
   }
@@ -151,38 +164,40 @@ async function dataStart(file, entry, end) {
   return entry.local + ZIP_LOCAL.size + nameLength + extraLength;
 }
 
-// The entry's bytes as a Blob, each part checked as it comes: its CRC and
-// its size against the central directory's. A stored entry is a slice of
-// the archive, read where the browser holds it; an inflated one is kept in
-// Blobs of the parts that come out of the browser's inflater, a megabyte
-// at a time, so that the script holds no more than that of it.
-async function entryBlob(file, entry, from) {
-  const data = file.slice(from, from + entry.packed);
+// Where the entry's bytes are, each part checked as it comes, its CRC and
+// its size against the central directory's: {blob, at}, its bytes at `at`
+// in `blob`. A stored entry is in the archive, read where the browser holds
+// it; an inflated one is pushed to `inflated`, the parts of one file of
+// every inflated entry, end to end, which keeps them in Blobs a few
+// megabytes at a time, so that the script holds no more than that of them.
+async function entryPlace(file, entry, from, inflated) {
+  const at = inflated.size;
   let crc = 0;
   let size = 0;
-  const blobs = [];
-  let parts = [];
-  let held = 0;
   const take = (part) => {
     size += part.length;
     if (size > entry.size) throw new ZipRefused(`${entry.name} holds more than its ${entry.size} bytes`);
     crc = crc32(part, crc);
   };
+  const parts = async (each) => {
+    for (let part = 0; part < entry.packed; part += PART) await each(await bytesAt(file, from + part, from + Math.min(entry.packed, part + PART)));
+  };
   if (entry.method === 0) {
-    for (let at = 0; at < entry.packed; at += PART) take(await bytesAt(data, at, Math.min(entry.packed, at + PART)));
+    await parts(take);
   } else {
-    const reader = data.stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+    // Fed from the window, not from a slice's own stream, which is a read
+    // of its own for each entry.
+    const stream = new DecompressionStream('deflate-raw');
+    const writer = stream.writable.getWriter();
+    const reader = stream.readable.getReader();
+    const fed = parts((part) => writer.write(part)).then(() => writer.close());
+    fed.catch(() => {});
     try {
       for (let read = await reader.read(); !read.done; read = await reader.read()) {
         take(read.value);
-        parts.push(read.value);
-        held += read.value.length;
-        if (held >= PART) {
-          blobs.push(new Blob(parts));
-          parts = [];
-          held = 0;
-        }
+        inflated.push(read.value);
       }
+      await fed;
     } catch (error) {
       reader.cancel().catch(() => {});
       if (error instanceof ZipRefused) throw error;
@@ -191,12 +206,21 @@ async function entryBlob(file, entry, from) {
   }
   if (size !== entry.size) throw new ZipRefused(`${entry.name} holds ${size} bytes, not ${entry.size}`);
   if (crc !== entry.crc) throw new ZipRefused(`the CRC of ${entry.name} does not match its bytes`);
-  return entry.method === 0 ? data : new Blob([...blobs, ...parts]);
+  return entry.method === 0 ? { blob: file, at: from } : { blob: inflated, at };
 }
 
-// The pictures of the archive `file`: {pictures: [{name, blob}], left: [the
-// names not taken]}. Raises ZipRefused, saying why.
+// The pictures of the archive `file`: {pictures: [{name, blob, at, size}],
+// left: [the names not taken]}, each picture's bytes `size` bytes at `at` in
+// `blob`. Raises ZipRefused, saying why.
 export async function zipPictures(file) {
+  try {
+    return await picturesIn(file);
+  } finally {
+    ahead = null;
+  }
+}
+
+async function picturesIn(file) {
   const central = await centralDirectory(file);
   const entries = await entriesOf(file, central);
   const taken = entries.filter((entry) => PICTURE_NAME.test(entry.name));
@@ -219,6 +243,9 @@ export async function zipPictures(file) {
     if (starts[k] + taken[k].packed > next) throw new ZipRefused(`${taken[k].name} overlaps what follows it`);
   }
   const pictures = [];
-  for (const [k, entry] of taken.entries()) pictures.push({ name: entry.name, blob: await entryBlob(file, entry, starts[k]) });
+  const inflated = new FileParts();
+  for (const [k, entry] of taken.entries()) pictures.push({ name: entry.name, size: entry.size, ...(await entryPlace(file, entry, starts[k], inflated)) });
+  const whole = inflated.finish();
+  for (const picture of pictures) if (picture.blob === inflated) picture.blob = whole;
   return { pictures, left: entries.filter((entry) => !PICTURE_NAME.test(entry.name)).map((entry) => entry.name) };
 }

@@ -94,7 +94,7 @@ async function picturesOf(files) {
         if (!(error instanceof ZipRefused)) throw error;
         return { refused: `The zip ${file.name} was not read: ${error.message}.` };
       }
-      for (const { name, blob } of read.pictures) pictures.set(name, blob);
+      for (const { name, blob, at, size } of read.pictures) pictures.set(name, new BlobPart(blob, at, size));
       taken.push(`${file.name}: ${read.pictures.length} picture${read.pictures.length === 1 ? '' : 's'}` +
         (read.left.length ? `; not used, as not pictures at the top of the zip: ${read.left.join(', ')}` : ''));
     } else {
