@@ -1,7 +1,8 @@
 // Packing pictures back into a sprite file in the page, against the
 // command-line bmp2spr: the sample's pictures as spr2bmp writes them,
 // edited here, packed by the page from the files chosen and from the zip
-// the page saves, byte for byte; a color in neither palette shown on its
+// the page saves, byte for byte, counted as they are read; a picture
+// changed since it was chosen; a color in neither palette shown on its
 // picture; nearest colors; a missing picture; zips that the page refuses,
 // and names in a zip that it does not take.
 
@@ -44,10 +45,10 @@ function cliPack(folder, nearest = false) {
   return { code: run.status, report: run.stdout.toString(), stderr: run.stderr.toString(), sprite };
 }
 
-// Has the page pack `files` (paths) with the sample's palettes; returns its
-// outcome, 'packed' or 'failed'.
+// Has the page pack `files` (paths; none for those chosen before) with the
+// sample's palettes; returns its outcome, 'packed' or 'failed'.
 async function packInPage(page, files, folder, nearest = false) {
-  await (await page.$('#pack-pictures')).uploadFile(...files);
+  if (files.length) await (await page.$('#pack-pictures')).uploadFile(...files);
   await (await page.$('#pack-low')).uploadFile(join(folder, 'low.pal'));
   await (await page.$('#pack-high')).uploadFile(join(folder, 'high.pal'));
   if ((await page.$eval('#pack-nearest', (box) => box.checked)) !== nearest) await page.click('#pack-nearest');
@@ -87,14 +88,34 @@ describe('the round trip', () => {
     assert.notDeepEqual(expected.sprite, readFileSync(join(SOURCE_DIR, 'examples', 'walker.spr')));
   });
 
-  test('packs the pictures chosen into the sprite file that bmp2spr writes of them', { timeout: TEST_TIMEOUT }, async () => {
+  test('packs the pictures chosen into the sprite file that bmp2spr writes of them, counting them as it reads them', { timeout: TEST_TIMEOUT }, async () => {
     const folder = pictureFolder('chosen', edited);
     const { page, downloads } = await pageWithDownloads('chosen');
     assert.equal(await page.$eval('#pack-name', (input) => input.value), '');
+    // Every count that the pack shows, from the first picture read on.
+    await page.evaluate(() => {
+      window.counts = [];
+      const count = document.getElementById('pack-count');
+      new MutationObserver(() => window.counts.push(count.textContent)).observe(count, { childList: true, characterData: true, subtree: true });
+    });
     assert.equal(await packInPage(page, picturePaths(folder), folder), 'packed');
+    assert.ok((await page.evaluate(() => window.counts)).includes('Packing 1 of 6 pictures…'), String(await page.evaluate(() => window.counts)));
     assert.equal(await page.$eval('#pack-name', (input) => input.value), 'walker.spr');
     assert.deepEqual(await downloaded(downloads, 'walker.spr'), expected.sprite);
     assert.match(await page.$eval('#pack-status', (status) => status.textContent), new RegExp(`^walker\\.spr: ${expected.sprite.length} bytes`));
+    await page.close();
+  });
+
+  test('reports a picture changed since it was chosen as the tool reports a failed read, in Chromium, which reads it no more', { timeout: TEST_TIMEOUT }, async () => {
+    const folder = pictureFolder('changed', edited);
+    const { page } = await pageWithDownloads('changed');
+    await (await page.$('#pack-pictures')).uploadFile(...picturePaths(folder));
+    writeFileSync(join(folder, 'walker_2.bmp'), Buffer.concat([edited['walker_2.bmp'], Buffer.alloc(4)]));
+    assert.equal(await packInPage(page, [], folder), process.env.BROWSER === 'firefox' ? 'packed' : 'failed');
+    if (process.env.BROWSER !== 'firefox') {
+      assert.match(await page.$eval('#pack-failure-report', (report) => report.textContent), /^Exception EReadError /);
+      assert.match(await page.$eval('#pack-failure-words', (words) => words.textContent), /choose it again\.$/);
+    }
     await page.close();
   });
 

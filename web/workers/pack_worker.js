@@ -37,7 +37,8 @@ let failedPictures = new Map(); // the pictures of the last pack that failed
 // The pack being run, and how many of its pictures the tool has read.
 const running = { id: 0, pictures: null, done: 0, told: 0 };
 
-// Tells the page how far the pack is, every tenth of a second: the tool
+// Tells the page how far the pack is, from the first picture on and then
+// every tenth of a second: the tool
 // runs to its end without a turn of the worker's event loop, but a message
 // posted meanwhile reaches the page at once.
 function pictureRead(node) {
@@ -154,7 +155,7 @@ async function pack({ id, low, high, name, nearest, ...sent }) {
     linked.forEach(([linkName], k) => FS.analyzePath(linkName).exists || FS.symlink(`${given}/${k}`, linkName));
     output.stdout.length = 0;
     output.stderr.length = 0;
-    Object.assign(running, { id, pictures: new Set(pictures.values()), done: 0, told: performance.now() });
+    Object.assign(running, { id, pictures: new Set(pictures.values()), done: 0, told: -Infinity });
     const code = tool.callMain([...(nearest ? ['--nearest'] : []), name, paletteNames.low, paletteNames.high]);
     const sprite = code === 0 ? tool.blobOf(name, 'application/octet-stream') : null;
     // On a failure, the pictures as the tool was given them, one of which

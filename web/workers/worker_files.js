@@ -54,15 +54,17 @@ export function forgetWindow() {
 // fails, so that the tool reports it as it reports any failed read.
 export function readWhereHeld(module, onRead = () => {}) {
   const { WORKERFS } = module.FS.filesystems;
-  const read = WORKERFS.stream_ops.read;
+  const readHeld = WORKERFS.stream_ops.read;
+  // The files read, kept apart from the node's own `read`, its permission.
+  const read = new WeakSet();
   WORKERFS.stream_ops.read = (stream, buffer, offset, length, position) => {
     const { node } = stream;
-    if (!node.read) {
-      node.read = true;
+    if (!read.has(node)) {
+      read.add(node);
       onRead(node);
     }
     try {
-      if (!(node.contents instanceof BlobPart)) return read(stream, buffer, offset, length, position);
+      if (!(node.contents instanceof BlobPart)) return readHeld(stream, buffer, offset, length, position);
       if (!node.contents.blob) throw new Error('not read');
       if (position >= node.size) return 0;
       const bytes = windowBytes(WORKERFS.reader, node.contents, position, Math.min(node.size, position + length));
@@ -73,6 +75,7 @@ export function readWhereHeld(module, onRead = () => {}) {
     }
   };
 }
+
 // Removes a folder of the module's file system and all it holds, a run's
 // files once they are no longer wanted.
 export function removeFolder(FS, folder) {

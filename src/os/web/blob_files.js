@@ -21,7 +21,7 @@ class BlobFile {
   constructor() {
     this.head = new Uint8Array(0);
     this.blobs = []; // {blob, at}: the tail's parts made, at where each starts
-    this.pending = [];
+    this.pending = null; // the tail's bytes not in a Blob yet, PART at most
     this.pendingSize = 0;
     this.size = 0;
   }
@@ -32,10 +32,17 @@ class BlobFile {
     if (end <= this.head.length) {
       this.head.set(bytes, position);
     } else if (position === this.size) {
-      this.pending.push(bytes.slice());
-      this.pendingSize += bytes.length;
+      // Copied into one buffer, used again for every part: no array is
+      // left behind for each write.
+      if (!this.pending) this.pending = new Uint8Array(PART);
+      for (let from = 0; from < bytes.length; ) {
+        const some = bytes.subarray(from, from + PART - this.pendingSize);
+        this.pending.set(some, this.pendingSize);
+        this.pendingSize += some.length;
+        from += some.length;
+        if (this.pendingSize === PART) this.flush();
+      }
       this.size = end;
-      if (this.pendingSize >= PART) this.flush();
     } else {
       throw new FS.ErrnoError(EIO);
     }
@@ -50,8 +57,8 @@ class BlobFile {
 
   flush() {
     if (!this.pendingSize) return;
-    this.blobs.push({ blob: new Blob(this.pending), at: this.size - this.pendingSize });
-    this.pending = [];
+    const at = this.blobs.length ? this.blobs[this.blobs.length - 1].at + this.blobs[this.blobs.length - 1].blob.size : this.head.length;
+    this.blobs.push({ blob: new Blob([this.pending.subarray(0, this.pendingSize)]), at: at });
     this.pendingSize = 0;
   }
 
