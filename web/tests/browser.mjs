@@ -44,8 +44,10 @@ export async function serve(folder) {
 
 // The browser, headless, with a profile of its own, which close() removes:
 // Debian's Chromium, or its Firefox where BROWSER is firefox. Nothing is
-// downloaded: the browser is the system's.
-export async function startBrowser() {
+// downloaded: the browser is the system's. A call to the browser fails
+// after `protocolTimeout` ms (a benchmark's choice of 20,000 files takes
+// Firefox minutes).
+export async function startBrowser({ protocolTimeout } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'spr2bmp-browser-'));
   const firefox = process.env.BROWSER === 'firefox';
   const args = firefox
@@ -66,6 +68,7 @@ export async function startBrowser() {
     browser: firefox ? 'firefox' : 'chrome',
     executablePath: process.env.BROWSER_PATH ?? (firefox ? '/usr/bin/firefox-esr' : '/usr/bin/chromium'),
     headless: true,
+    protocolTimeout,
     args,
     userDataDir: firefox ? profile : undefined,
     defaultViewport: { width: 1280, height: 900, deviceScaleFactor: 1 },

@@ -69,7 +69,7 @@ const WORKLOADS = {
 };
 
 const server = await serve(resolve(process.env.PAGE_DIR));
-const browser = await startBrowser();
+const browser = await startBrowser({ protocolTimeout: 1_800_000 });
 const mb = (bytes) => (bytes === null ? 'n/a' : `${Math.round(bytes / 2 ** 20)} MB`);
 try {
   for (const name of process.argv.length > 2 ? process.argv.slice(2) : Object.keys(WORKLOADS)) {

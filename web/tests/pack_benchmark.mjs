@@ -72,7 +72,7 @@ function renderers() {
 const peakResident = (pid) => Number(/VmHWM:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) * 1024;
 
 const server = await serve(resolve(process.env.PAGE_DIR));
-const browser = await startBrowser();
+const browser = await startBrowser({ protocolTimeout: 1_800_000 });
 const firefox = process.env.BROWSER === 'firefox';
 const mb = (bytes) => (bytes === null ? 'n/a' : `${Math.round(bytes / 2 ** 20)} MB`);
 try {
