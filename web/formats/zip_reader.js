@@ -211,16 +211,17 @@ async function entryPlace(file, entry, from, inflated) {
 
 // The pictures of the archive `file`: {pictures: [{name, blob, at, size}],
 // left: [the names not taken]}, each picture's bytes `size` bytes at `at` in
-// `blob`. Raises ZipRefused, saying why.
-export async function zipPictures(file) {
+// `blob`; `onPicture(done, count)` is told of each picture taken out.
+// Raises ZipRefused, saying why.
+export async function zipPictures(file, onPicture = () => {}) {
   try {
-    return await picturesIn(file);
+    return await picturesIn(file, onPicture);
   } finally {
     ahead = null;
   }
 }
 
-async function picturesIn(file) {
+async function picturesIn(file, onPicture) {
   const central = await centralDirectory(file);
   const entries = await entriesOf(file, central);
   const taken = entries.filter((entry) => PICTURE_NAME.test(entry.name));
@@ -244,7 +245,10 @@ async function picturesIn(file) {
   }
   const pictures = [];
   const inflated = new FileParts();
-  for (const [k, entry] of taken.entries()) pictures.push({ name: entry.name, size: entry.size, ...(await entryPlace(file, entry, starts[k], inflated)) });
+  for (const [k, entry] of taken.entries()) {
+    pictures.push({ name: entry.name, size: entry.size, ...(await entryPlace(file, entry, starts[k], inflated)) });
+    onPicture(k + 1, taken.length);
+  }
   const whole = inflated.finish();
   for (const picture of pictures) if (picture.blob === inflated) picture.blob = whole;
   return { pictures, left: entries.filter((entry) => !PICTURE_NAME.test(entry.name)).map((entry) => entry.name) };

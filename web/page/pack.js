@@ -44,7 +44,7 @@ const numberOf = (file) => Number(PICTURE.exec(file.name)?.[2] ?? Infinity);
 // holding of each file its bundle, where it starts in it and its size, its
 // bundle -1 where the browser would not read it. The pictures lie in the
 // bundles by their numbers, the order in which the tool reads them.
-async function bundled(files, going) {
+async function bundled(files, going, onRead) {
   const numbers = files.map(numberOf);
   const order = files.map((_, k) => k).sort((a, b) => numbers[a] - numbers[b] || a - b);
   const batches = [];
@@ -55,6 +55,7 @@ async function bundled(files, going) {
   }
   // A few batches read at once, as the browser reads files side by side.
   let next = 0;
+  let done = 0;
   const reader = async () => {
     while (next < batches.length && going()) {
       const batch = batches[next++];
@@ -62,6 +63,7 @@ async function bundled(files, going) {
       const read = await Promise.all(batch.files.map((k) => files[k].arrayBuffer().catch(() => null)));
       batch.sizes = read.map((bytes) => bytes?.byteLength);
       batch.blob = new Blob(read.filter(Boolean));
+      onRead((done += batch.files.length), files.length);
     }
   };
   await Promise.all(Array.from({ length: READING }, reader));
@@ -180,6 +182,7 @@ function say(words) {
 }
 
 let packing = 0; // the number of the last pack asked for
+const STEPS = { files: 'Reading the files:', zip: 'Taking the pictures out of the zip:', pack: 'Packing the pictures:' };
 
 async function pack() {
   const name = $('pack-name').value.trim();
@@ -195,14 +198,17 @@ async function pack() {
   const timer = setTimeout(() => {
     $('pack-progress').hidden = false;
   }, 1000);
+  // How far it is: the files read, a zip's pictures taken out, the pictures
+  // that the tool has read.
+  const show = (step) => (done, count) => {
+    if (ticket === packing) $('pack-count').textContent = `${STEPS[step]} ${done.toLocaleString('en')} of ${count.toLocaleString('en')}…`;
+  };
   let result;
   try {
-    const files = await bundled(chosen.pictures, () => ticket === packing);
+    const files = await bundled(chosen.pictures, () => ticket === packing, show('files'));
     if (ticket !== packing) return;
     const request = { kind: 'pack', ...files, low: chosen.low, high: chosen.high, name, nearest: $('pack-nearest').checked };
-    result = await packer.send(request, ({ done, count }) => {
-      if (ticket === packing) $('pack-count').textContent = `Packing ${done.toLocaleString('en')} of ${count.toLocaleString('en')} picture${count === 1 ? '' : 's'}…`;
-    }).answer;
+    result = await packer.send(request, ({ step, done, count }) => show(step)(done, count)).answer;
   } catch (error) {
     if (ticket !== packing) return;
     result = { refused: `The tool stopped in the page (${error.message}).` };

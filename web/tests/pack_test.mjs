@@ -99,7 +99,7 @@ describe('the round trip', () => {
       new MutationObserver(() => window.counts.push(count.textContent)).observe(count, { childList: true, characterData: true, subtree: true });
     });
     assert.equal(await packInPage(page, picturePaths(folder), folder), 'packed');
-    assert.ok((await page.evaluate(() => window.counts)).includes('Packing 1 of 6 pictures…'), String(await page.evaluate(() => window.counts)));
+    assert.ok((await page.evaluate(() => window.counts)).includes('Packing the pictures: 1 of 6…'), String(await page.evaluate(() => window.counts)));
     assert.equal(await page.$eval('#pack-name', (input) => input.value), 'walker.spr');
     assert.deepEqual(await downloaded(downloads, 'walker.spr'), expected.sprite);
     assert.match(await page.$eval('#pack-status', (status) => status.textContent), new RegExp(`^walker\\.spr: ${expected.sprite.length} bytes`));

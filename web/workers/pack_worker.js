@@ -19,8 +19,7 @@
 // names: [name], places: Float64Array (of each file its bundle, where it
 // starts there and its size), low, high: File or null, name, nearest}; each
 // gets one answer {id, ...}, or {id, error}; a pack also sends {id,
-// progress: {done, count}} as the tool reads the pictures, every tenth of a
-// second.
+// progress: {step, done, count}} as it goes (tell()).
 
 import { zipPictures, ZipRefused } from '../formats/zip_reader.js';
 import Bmp2spr from './bmp2spr.js';
@@ -37,16 +36,20 @@ let failedPictures = new Map(); // the pictures of the last pack that failed
 // The pack being run, and how many of its pictures the tool has read.
 const running = { id: 0, pictures: null, done: 0, told: 0 };
 
-// Tells the page how far the pack is, from the first picture on and then
-// every tenth of a second: the tool
-// runs to its end without a turn of the worker's event loop, but a message
-// posted meanwhile reaches the page at once.
-function pictureRead(node) {
-  if (!running.pictures?.has(node.contents)) return;
-  running.done++;
+// Tells the page how far the pack is, {step, done, count}: the step 'zip'
+// while a zip's pictures are taken out, 'pack' while the tool reads them; at
+// once and then every tenth of a second. The tool runs to its end without a
+// turn of the worker's event loop, but a message posted meanwhile reaches
+// the page at once.
+function tell(step, done, count) {
   if (performance.now() - running.told < 100) return;
   running.told = performance.now();
-  postMessage({ id: running.id, progress: { done: running.done, count: running.pictures.size } });
+  postMessage({ id: running.id, progress: { step, done, count } });
+}
+
+function pictureRead(node) {
+  if (!running.pictures?.has(node.contents)) return;
+  tell('pack', ++running.done, running.pictures.size);
 }
 
 const ready = Bmp2spr({
@@ -90,7 +93,7 @@ async function picturesOf(files) {
     if (/\.zip$/i.test(file.name)) {
       let read;
       try {
-        read = await zipPictures(file.part.slice(0, file.part.size));
+        read = await zipPictures(file.part.slice(0, file.part.size), (done, count) => tell('zip', done, count));
       } catch (error) {
         if (!(error instanceof ZipRefused)) throw error;
         return { refused: `The zip ${file.name} was not read: ${error.message}.` };
@@ -125,6 +128,7 @@ async function sameFile(a, b) {
 // taken from each zip, the palettes' names as given to the tool, and the
 // new sprite file, a Blob.
 async function pack({ id, low, high, name, nearest, ...sent }) {
+  Object.assign(running, { id, told: -Infinity });
   const { pictures, taken, refused } = await picturesOf(filesOf(sent));
   if (refused) return { refused };
   // A palette, the sprite file and a picture of one name would be one file
@@ -155,7 +159,7 @@ async function pack({ id, low, high, name, nearest, ...sent }) {
     linked.forEach(([linkName], k) => FS.analyzePath(linkName).exists || FS.symlink(`${given}/${k}`, linkName));
     output.stdout.length = 0;
     output.stderr.length = 0;
-    Object.assign(running, { id, pictures: new Set(pictures.values()), done: 0, told: -Infinity });
+    Object.assign(running, { pictures: new Set(pictures.values()), done: 0, told: -Infinity });
     const code = tool.callMain([...(nearest ? ['--nearest'] : []), name, paletteNames.low, paletteNames.high]);
     const sprite = code === 0 ? tool.blobOf(name, 'application/octet-stream') : null;
     // On a failure, the pictures as the tool was given them, one of which
