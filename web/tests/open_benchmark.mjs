@@ -18,6 +18,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { longestTask, memoryOf, openPage, serve, startBrowser, watchMainThread } from './browser.mjs';
+import { oneProcessorSeconds } from './one_processor.mjs';
 
 const source = resolve(fileURLToPath(import.meta.url), '../../..');
 const work = mkdtempSync(join(tmpdir(), 'spr2bmp-open-'));
@@ -30,21 +31,6 @@ function workload(name, scale = 1) {
     join(source, 'bench'), name, folder, String(scale)], { stdio: 'inherit' });
   if (made.status !== 0) throw new Error(`no workload ${name}`);
   return folder;
-}
-
-// The median time of spr2bmp writing the pictures of the sprite file on one
-// processor, as a whole process: its threads are counted from the affinity
-// mask.
-function nativeSeconds(folder, sprite) {
-  const times = [];
-  for (let run = 0; run < 3; run++) {
-    const started = performance.now();
-    const unpacked = spawnSync('taskset', ['-c', '0', process.env.SPR2BMP, sprite, 'low.pal', 'high.pal'], { cwd: folder });
-    times.push((performance.now() - started) / 1000);
-    if (unpacked.status !== 0) throw new Error(`spr2bmp: ${unpacked.stdout}`);
-    for (const entry of readdirSync(folder)) if (entry.endsWith('.bmp')) rmSync(join(folder, entry));
-  }
-  return times.sort((a, b) => a - b)[1];
 }
 
 // Each file of every frame: its button and the status that says it is made.
@@ -101,7 +87,10 @@ try {
     await page.waitForSelector(`.cell[data-frame="${count - 1}"]:not([aria-busy])`, { timeout: 120_000 });
     const scrolling = performance.now() - scrolled;
 
-    const native = nativeSeconds(folder, sprite);
+    // spr2bmp writing the pictures, the tool's part of every export.
+    const native = oneProcessorSeconds(process.env.SPR2BMP, [sprite, 'low.pal', 'high.pal'], folder, 3, () => {
+      for (const entry of readdirSync(folder)) if (entry.endsWith('.bmp')) rmSync(join(folder, entry));
+    });
     const made = [];
     for (const { button, made: done } of exports) {
       const started = performance.now();

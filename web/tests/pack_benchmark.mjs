@@ -20,6 +20,7 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { downloaded } from './page_session.mjs';
 import { longestTask, memoryOf, openPage, serve, startBrowser, watchMainThread } from './browser.mjs';
+import { oneProcessorSeconds } from './one_processor.mjs';
 
 const source = resolve(fileURLToPath(import.meta.url), '../../..');
 const work = mkdtempSync(join(tmpdir(), 'spr2bmp-pack-'));
@@ -39,21 +40,8 @@ function workload(name) {
   if (pack.status !== 0) throw new Error(`bmp2spr: ${pack.stdout}`);
   const bytes = readFileSync(join(folder, sprite));
   rmSync(join(folder, sprite));
-  return { folder, sprite, bytes, native: nativeSeconds(folder, sprite) };
-}
-
-// The median time of bmp2spr packing the pictures on one processor, as a
-// whole process: its threads are counted from the affinity mask.
-function nativeSeconds(folder, sprite) {
-  const times = [];
-  for (let run = 0; run < 5; run++) {
-    const started = performance.now();
-    const pack = spawnSync('taskset', ['-c', '0', process.env.BMP2SPR, sprite, 'low.pal', 'high.pal'], { cwd: folder });
-    times.push((performance.now() - started) / 1000);
-    if (pack.status !== 0) throw new Error(`bmp2spr: ${pack.stdout}`);
-  }
-  rmSync(join(folder, sprite));
-  return times.sort((a, b) => a - b)[2];
+  const native = oneProcessorSeconds(process.env.BMP2SPR, [sprite, 'low.pal', 'high.pal'], folder, 5, () => rmSync(join(folder, sprite)));
+  return { folder, sprite, bytes, native };
 }
 
 // The renderer processes of the browser started here, by its profile.
