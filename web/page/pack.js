@@ -142,7 +142,6 @@ async function showStray(report) {
   const stray = / ([0-9A-F]{6}) at x (\d+), y (\d+) of (.*) is in neither palette/.exec(reportParts(report).message);
   if (!stray) return;
   const [, color, x, y, name] = stray;
-  const { blob: file } = await packer.ask({ kind: 'picture', name });
   const words = `${name}: the pixel at x ${x}, y ${y} is #${color}, a color in neither palette.`;
   $('pack-stray-words').textContent = words;
   const canvas = $('pack-stray-picture');
@@ -151,10 +150,11 @@ async function showStray(report) {
   canvas.dataset.y = y;
   let image;
   try {
-    image = await createImageBitmap(file);
+    image = await createImageBitmap((await packer.ask({ kind: 'picture', name })).blob);
   } catch {
-    // The browser's decoder takes fewer forms than the tool's: the words
-    // stand alone.
+    // The browser's decoder takes fewer forms than the tool's, and a pack
+    // started since has the worker forget the pictures: the words stand
+    // alone.
     $('pack-stray').hidden = false;
     canvas.hidden = true;
     return;

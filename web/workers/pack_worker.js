@@ -84,8 +84,8 @@ function filesOf({ bundles, names, places }) {
 
 // The pictures of the files given: each .bmp file as it is, each .zip's
 // pictures; a later picture of a name takes the place of an earlier one.
-// Returns {pictures: Map name -> Blob or BlobPart, taken: [words], refused}
-// where `refused` names a zip that could not be read, and why.
+// Returns {pictures: Map name -> BlobPart, taken: [words], refused} where
+// `refused` names a zip that could not be read, and why.
 async function picturesOf(files) {
   const pictures = new Map();
   const taken = [];
@@ -176,10 +176,10 @@ async function pack({ id, low, high, name, nearest, ...sent }) {
   }
 }
 
-// A picture of the last pack, as the tool was given it: {blob}.
+// A picture of the last pack that failed, as the tool was given it: {blob}.
 function picture({ name }) {
   const part = failedPictures.get(name);
-  return { blob: part instanceof BlobPart ? part.slice(0, part.size) : part };
+  return { blob: part.slice(0, part.size) };
 }
 
 const KINDS = { ready: () => ({}), pack, picture };
