@@ -1,8 +1,8 @@
 // Packing pictures back into a sprite file in the page, against the
 // command-line bmp2spr: the sample's pictures as spr2bmp writes them,
 // edited here, packed by the page from the files chosen and from the zip
-// the page saves, byte for byte, counted as they are read; a picture
-// changed since it was chosen; a color in neither palette shown on its
+// the page saves, byte for byte, counted as they are read; Cancel; a
+// picture changed since it was chosen; a color in neither palette shown on its
 // picture; nearest colors; a missing picture; zips that the page refuses,
 // and names in a zip that it does not take.
 
@@ -116,6 +116,35 @@ describe('the round trip', () => {
       assert.match(await page.$eval('#pack-failure-report', (report) => report.textContent), /^Exception EReadError /);
       assert.match(await page.$eval('#pack-failure-words', (words) => words.textContent), /choose it again\.$/);
     }
+    await page.close();
+  });
+
+  test('stops on Cancel while it reads the pictures, and packs again once asked', { timeout: TEST_TIMEOUT }, async () => {
+    const folder = pictureFolder('cancelled', edited);
+    const { page, downloads } = await pageWithDownloads('cancelled');
+    await (await page.$('#pack-pictures')).uploadFile(...picturePaths(folder));
+    await (await page.$('#pack-low')).uploadFile(join(folder, 'low.pal'));
+    await (await page.$('#pack-high')).uploadFile(join(folder, 'high.pal'));
+    // The files offered for download, counted.
+    await page.evaluate(() => {
+      window.offers = 0;
+      const click = HTMLAnchorElement.prototype.click;
+      HTMLAnchorElement.prototype.click = function () {
+        if (this.download) window.offers++;
+        return click.call(this);
+      };
+    });
+    // Cancel pressed before the first picture is read.
+    await page.evaluate(() => {
+      document.getElementById('pack-start').click();
+      document.getElementById('pack-cancel').click();
+    });
+    assert.equal(await page.evaluate(() => document.body.dataset.pack), 'cancelled');
+    assert.equal(await packInPage(page, [], folder), 'packed');
+    // The worker answers its requests in turn: had the pack cancelled gone
+    // on, it would have offered its file before the second one did.
+    assert.equal(await page.evaluate(() => window.offers), 1);
+    assert.deepEqual(await downloaded(downloads, 'walker.spr'), expected.sprite);
     await page.close();
   });
 
