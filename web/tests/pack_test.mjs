@@ -58,6 +58,15 @@ async function packInPage(page, files, folder, nearest = false) {
   return page.evaluate(() => document.body.dataset.pack);
 }
 
+// Every count that the pack shows from here on, each step's first at once.
+const noteCounts = (page) =>
+  page.evaluate(() => {
+    window.counts = [];
+    const count = document.getElementById('pack-count');
+    new MutationObserver(() => window.counts.push(count.textContent)).observe(count, { childList: true, characterData: true, subtree: true });
+  });
+const counts = (page) => page.evaluate(() => window.counts);
+
 const picturePaths = (folder) => readdirSync(folder).filter((name) => name.endsWith('.bmp')).map((name) => join(folder, name));
 
 describe('the round trip', () => {
@@ -92,14 +101,9 @@ describe('the round trip', () => {
     const folder = pictureFolder('chosen', edited);
     const { page, downloads } = await pageWithDownloads('chosen');
     assert.equal(await page.$eval('#pack-name', (input) => input.value), '');
-    // Every count that the pack shows, from the first picture read on.
-    await page.evaluate(() => {
-      window.counts = [];
-      const count = document.getElementById('pack-count');
-      new MutationObserver(() => window.counts.push(count.textContent)).observe(count, { childList: true, characterData: true, subtree: true });
-    });
+    await noteCounts(page);
     assert.equal(await packInPage(page, picturePaths(folder), folder), 'packed');
-    assert.ok((await page.evaluate(() => window.counts)).includes('Packing the pictures: 1 of 6…'), String(await page.evaluate(() => window.counts)));
+    assert.ok((await counts(page)).includes('Packing the pictures: 1 of 6…'), String(await counts(page)));
     assert.equal(await page.$eval('#pack-name', (input) => input.value), 'walker.spr');
     assert.deepEqual(await downloaded(downloads, 'walker.spr'), expected.sprite);
     assert.match(await page.$eval('#pack-status', (status) => status.textContent), new RegExp(`^walker\\.spr: ${expected.sprite.length} bytes`));
@@ -230,8 +234,10 @@ with zipfile.ZipFile(os.path.join(folder, 'walker.zip'), 'w') as archive:
       return join(folder, 'walker.zip');
     }
 
-    test('packs it byte for byte as bmp2spr packs its pictures', { timeout: TEST_TIMEOUT }, async () => {
+    test('packs it byte for byte as bmp2spr packs its pictures, counting those it takes out', { timeout: TEST_TIMEOUT }, async () => {
+      await noteCounts(page);
       assert.equal(await packInPage(page, [savedZip()], join(session.work, 'zip')), 'packed');
+      assert.ok((await counts(page)).includes('Taking the pictures out of the zip: 1 of 6…'), String(await counts(page)));
       assert.deepEqual(await downloaded(downloads, 'walker.spr'), fromZip.sprite);
       assert.equal(await page.$eval('#pack-taken', (list) => list.textContent), 'walker.zip: 6 pictures');
       rmSync(join(downloads, 'walker.spr'));
