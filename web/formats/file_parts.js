@@ -3,16 +3,30 @@
 // come, so that it is held by the browser's storage of Blobs and not as
 // arrays of the script's.
 
-const crcTable = new Uint32Array(256).map((_, n) => {
+// Eight tables, so that the CRC takes eight bytes a step: table k gives the
+// CRC of a byte followed by k zero bytes. A byte a step took 0.9 s of the
+// 3.4 s that a zip of 1,500 pictures of 255 x 255 took to inflate.
+const crcTables = Array.from({ length: 8 }, () => new Uint32Array(256));
+for (let n = 0; n < 256; n++) {
   let c = n;
   for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c;
-});
+  crcTables[0][n] = c;
+}
+for (let n = 0; n < 256; n++)
+  for (let k = 1; k < 8; k++) crcTables[k][n] = crcTables[0][crcTables[k - 1][n] & 0xff] ^ (crcTables[k - 1][n] >>> 8);
+const [t0, t1, t2, t3, t4, t5, t6, t7] = crcTables;
 
 // The CRC-32 of `bytes`, going on from the CRC of the bytes before them.
 export function crc32(bytes, before = 0) {
   let crc = before ^ 0xffffffff;
-  for (let k = 0; k < bytes.length; k++) crc = crcTable[(crc ^ bytes[k]) & 0xff] ^ (crc >>> 8);
+  let k = 0;
+  for (const end = bytes.length - 7; k < end; k += 8) {
+    const low = crc ^ (bytes[k] | (bytes[k + 1] << 8) | (bytes[k + 2] << 16) | (bytes[k + 3] << 24));
+    crc =
+      t7[low & 0xff] ^ t6[(low >>> 8) & 0xff] ^ t5[(low >>> 16) & 0xff] ^ t4[low >>> 24] ^
+      t3[bytes[k + 4]] ^ t2[bytes[k + 5]] ^ t1[bytes[k + 6]] ^ t0[bytes[k + 7]];
+  }
+  for (; k < bytes.length; k++) crc = t0[(crc ^ bytes[k]) & 0xff] ^ (crc >>> 8);
   return (crc ^ 0xffffffff) >>> 0;
 }
 

@@ -11,7 +11,7 @@
 // to refuse them, then their data, no more of each than the tool reads of
 // a picture.
 
-import { crc32 } from './file_parts.js';
+import { crc32, FileParts } from './file_parts.js';
 import { getUint64, MAX16, MAX32, ZIP_CENTRAL, ZIP_END, ZIP_END64, ZIP_EXTENSION64, ZIP_LOCAL, ZIP_LOCATOR64 } from './zip_layout.js';
 
 export class ZipRefused extends Error {}
@@ -34,11 +34,33 @@ const DESCRIPTOR_SIGNATURE = 0x08074b50;
 // data that is all zeros.
 const INFLATED_FROM = 16 << 10;
 
+// Reads of the archive go through a window of WINDOW bytes read at once:
+// a zip of 20,000 pictures is 40,000 reads of local headers and 20,000 of
+// entries, each of which costs the browser about a millisecond, as much as
+// a read of the window.
+const WINDOW = 4 << 20;
+let ahead = null; // {file, from, bytes}: the window last read
+
 async function bytesAt(file, from, to) {
+  to = Math.min(to, file.size);
   try {
-    return new Uint8Array(await file.slice(from, to).arrayBuffer());
+    if (to - from > WINDOW) return new Uint8Array(await file.slice(from, to).arrayBuffer());
+    if (!ahead || ahead.file !== file || from < ahead.from || to > ahead.from + ahead.bytes.length) {
+      ahead = null;
+      ahead = { file, from, bytes: new Uint8Array(await file.slice(from, Math.min(file.size, from + WINDOW)).arrayBuffer()) };
+    }
+    return ahead.bytes.subarray(from - ahead.from, to - ahead.from);
   } catch {
     throw new ZipRefused('the browser could not read it');
+  }
+}
+
+// `read()`, the window let go of once it is done.
+async function windowed(read) {
+  try {
+    return await read();
+  } finally {
+    ahead = null;
   }
 }
 
@@ -185,23 +207,22 @@ async function descriptorFits(file, entry, at, next) {
   throw new ZipRefused(`the descriptor after ${entry.name} is not there, or does not say what the central directory says`);
 }
 
-// The entry's bytes as a Blob, each part checked as it comes: its CRC and
-// its size against the central directory's. A stored entry is a slice of
-// the archive, read where the browser holds it; an inflated one is kept in
-// Blobs of the parts that come out of the browser's inflater, a megabyte
-// at a time, so that the script holds no more than that of it. An entry
-// said to be larger than the tool reads gives its first PICTURE_LIMIT + 1
-// bytes alone, unchecked, which the tool refuses as any picture that large.
-async function entryBlob(file, entry, from) {
-  const data = file.slice(from, from + entry.packed);
+// Where the entry's bytes are, each part checked as it comes, its CRC and
+// its size against the central directory's: {blob, at, size}, its `size`
+// bytes at `at` in `blob`. A stored entry is in the archive, read where the
+// browser holds it; an inflated one is pushed to `inflated`, the parts of
+// one file of every inflated entry, end to end, which keeps them in Blobs a
+// few megabytes at a time, so that the script holds no more than that of
+// them. An entry said to be larger than the tool reads gives its first
+// PICTURE_LIMIT + 1 bytes alone, unchecked, which the tool refuses as any
+// picture that large.
+async function entryPlace(file, entry, from, inflated) {
   const cut = entry.size > PICTURE_LIMIT;
   const wanted = cut ? PICTURE_LIMIT + 1 : entry.size;
-  if (entry.method === 0 && cut) return data.slice(0, wanted);
+  if (entry.method === 0 && cut) return { blob: file, at: from, size: wanted };
+  const at = inflated.size;
   let crc = 0;
   let size = 0;
-  const blobs = [];
-  let parts = [];
-  let held = 0;
   // The part, or as much of it as is wanted; more than the entry's size is
   // a lie of the archive's.
   const take = (part) => {
@@ -212,15 +233,17 @@ async function entryBlob(file, entry, from) {
     return kept;
   };
   if (entry.method === 0) {
-    for (let at = 0; at < entry.packed; at += PART) take(await bytesAt(data, at, Math.min(entry.packed, at + PART)));
+    for (let part = 0; part < entry.packed; part += PART) take(await bytesAt(file, from + part, from + Math.min(entry.packed, part + PART)));
   } else {
-    let at = 0;
+    // Fed from the window, not from a slice's own stream, which is a read
+    // of its own for each entry.
+    let part = 0;
     const packedParts = new ReadableStream(
       {
         async pull(controller) {
-          if (at >= data.size) return controller.close();
-          controller.enqueue(await bytesAt(data, at, Math.min(data.size, at + INFLATED_FROM)));
-          at += INFLATED_FROM;
+          if (part >= entry.packed) return controller.close();
+          controller.enqueue(await bytesAt(file, from + part, from + Math.min(entry.packed, part + INFLATED_FROM)));
+          part += INFLATED_FROM;
         },
       },
       { highWaterMark: 0 },
@@ -228,14 +251,7 @@ async function entryBlob(file, entry, from) {
     const reader = packedParts.pipeThrough(new DecompressionStream('deflate-raw')).getReader();
     try {
       for (let read = await reader.read(); !read.done; read = await reader.read()) {
-        const kept = take(read.value);
-        parts.push(kept);
-        held += kept.length;
-        if (held >= PART) {
-          blobs.push(new Blob(parts));
-          parts = [];
-          held = 0;
-        }
+        inflated.push(take(read.value));
         if (size === wanted && cut) break;
       }
     } catch (error) {
@@ -247,14 +263,18 @@ async function entryBlob(file, entry, from) {
   }
   if (size !== wanted) throw new ZipRefused(`${entry.name} holds ${size} bytes, not ${entry.size}`);
   if (!cut && crc !== entry.crc) throw new ZipRefused(`the CRC of ${entry.name} does not match its bytes`);
-  return entry.method === 0 ? data : new Blob([...blobs, ...parts]);
+  return entry.method === 0 ? { blob: file, at: from, size } : { blob: inflated, at, size };
 }
 
 // The entries of the archive `file` at its top whose name
 // `isPicture(name)`, from its central directory alone: {file, central,
 // taken: [entry], left: [the names not taken]}. Raises ZipRefused, saying
 // why.
-export async function zipEntries(file, isPicture) {
+export function zipEntries(file, isPicture) {
+  return windowed(() => entriesTaken(file, isPicture));
+}
+
+async function entriesTaken(file, isPicture) {
   const central = await centralDirectory(file);
   const entries = await entriesOf(file, central);
   const picture = (entry) => !/[/\\]/.test(entry.name) && isPicture(entry.name);
@@ -270,9 +290,15 @@ export async function zipEntries(file, isPicture) {
   return { file, central, taken, left: entries.filter((entry) => !picture(entry)).map((entry) => entry.name) };
 }
 
-// The pictures of the entries that zipEntries() took: [{name, blob}].
-// Raises ZipRefused, saying why.
-export async function zipPictures({ file, central, taken }) {
+// The pictures of the entries that zipEntries() took: [{name, blob, at,
+// size}], each picture's bytes `size` bytes at `at` in `blob`;
+// `onPicture(done, count)` is told of each picture taken out. Raises
+// ZipRefused, saying why.
+export function zipPictures(entries, onPicture = () => {}) {
+  return windowed(() => picturesIn(entries, onPicture));
+}
+
+async function picturesIn({ file, central, taken }, onPicture) {
   const starts = [];
   for (const entry of taken) starts.push(await dataStart(file, entry, central.at));
   // In the archive's order, each entry's data, and its descriptor where it
@@ -285,6 +311,12 @@ export async function zipPictures({ file, central, taken }) {
     if (taken[k].flags & STREAMED) await descriptorFits(file, taken[k], end, next);
   }
   const pictures = [];
-  for (const [k, entry] of taken.entries()) pictures.push({ name: entry.name, blob: await entryBlob(file, entry, starts[k]) });
+  const inflated = new FileParts();
+  for (const [k, entry] of taken.entries()) {
+    pictures.push({ name: entry.name, ...(await entryPlace(file, entry, starts[k], inflated)) });
+    onPicture(k + 1, taken.length);
+  }
+  const whole = inflated.finish();
+  for (const picture of pictures) if (picture.blob === inflated) picture.blob = whole;
   return pictures;
 }

@@ -14,7 +14,10 @@ import { WorkerRequests } from './worker_requests.js';
 
 const $ = (id) => document.getElementById(id);
 
-const chosen = { pictures: [], low: null, high: null };
+// The pictures chosen, with the number of each one's frame (pictureFields;
+// none for a zip or a sheet's file), by which they are sent in the order
+// the tool reads them.
+const chosen = { pictures: [], frames: [], low: null, high: null };
 // Started as the page loads, so that its module is ready by the first pack;
 // it gives the tool's rules that the page applies: {paletteSize,
 // pictureExtensions}, which the chooser offers with a sheet's JSON and
@@ -60,6 +63,64 @@ function nameSpriteFile(files, named) {
 
 const plural = (count, word) => `${count} ${word}${count === 1 ? '' : 's'}`;
 
+// The pictures go to the worker read, in Blobs of many each: Chromium's
+// main thread takes a quarter of a millisecond for each File it sends, puts
+// in a Blob or is asked the size of (4.3 s for 20,000), as it asks the
+// system for the file's size then, where reading a few batches at once
+// costs it a tenth of that and lets it go on between them (batches of 256
+// gave tasks of 100 ms, of 32 none over 50); and a Blob of their bytes is
+// read a window at a time in the worker (worker_files.js), where each File
+// would cost as much again. A zip goes as it is.
+const BATCH = 32;
+const READING = 8;
+
+// The files as the worker takes them: {bundles, names, places}, places
+// holding of each file its bundle, where it starts in it and its size, its
+// bundle -1 where the browser would not read it. The pictures lie in the
+// bundles by `frames`, the order in which the tool reads them.
+async function bundled(files, frames, going, onRead) {
+  const numbers = frames.map((frame) => frame ?? Infinity);
+  const order = files.map((_, k) => k).sort((a, b) => numbers[a] - numbers[b] || a - b);
+  const batches = [];
+  for (const k of order) {
+    if (isZip(files[k])) batches.push({ zip: k });
+    else if (batches.at(-1)?.files?.length < BATCH) batches.at(-1).files.push(k);
+    else batches.push({ files: [k] });
+  }
+  // A few batches read at once, as the browser reads files side by side.
+  let next = 0;
+  let done = 0;
+  const reader = async () => {
+    while (next < batches.length && going()) {
+      const batch = batches[next++];
+      if (!batch.files) continue;
+      const read = await Promise.all(batch.files.map((k) => files[k].arrayBuffer().catch(() => null)));
+      batch.sizes = read.map((bytes) => bytes?.byteLength);
+      batch.blob = new Blob(read.filter(Boolean));
+      onRead((done += batch.files.length), files.length);
+    }
+  };
+  await Promise.all(Array.from({ length: READING }, reader));
+  const bundles = [];
+  const places = new Float64Array(3 * files.length);
+  for (const batch of batches) {
+    if (batch.zip !== undefined) {
+      places.set([bundles.length, 0, -1], 3 * batch.zip);
+      bundles.push(files[batch.zip]);
+      continue;
+    }
+    if (!batch.blob) continue; // not read, as cancelled
+    let at = 0;
+    batch.files.forEach((k, n) => {
+      const size = batch.sizes[n];
+      places.set(size === undefined ? [-1, 0, 0] : [bundles.length, at, size], 3 * k);
+      at += size ?? 0;
+    });
+    bundles.push(batch.blob);
+  }
+  return { bundles, names: files.map((file) => file.name), places };
+}
+
 // The files taken so far (chosen here, or dropped and sent here by
 // page.js), in turn, each once the tool has said which of
 // them are pictures; a pack waits for them.
@@ -79,10 +140,12 @@ export function takePackFiles(files) {
 async function placeTaken(files) {
   const { paletteSize } = await rules;
   const { pictures: named } = await packer.ask({ kind: 'names', names: files.map((file) => file.name) });
-  const pictures = files.filter((file, k) => named[k] || isZip(file) || isSheetFile(file.name));
+  const taken = files.map((_, k) => k).filter((k) => named[k] || isZip(files[k]) || isSheetFile(files[k].name));
+  const pictures = taken.map((k) => files[k]);
   const palettes = files.filter((file) => !pictures.includes(file));
   if (pictures.length) {
     chosen.pictures = pictures;
+    chosen.frames = taken.map((k) => named[k]?.frame);
     nameSpriteFile(pictures, named.filter(Boolean));
   }
   const { placed, unused } = placeFiles(palettes, paletteSize, new Set(['sprite', ...['low', 'high'].filter((role) => chosen[role])]));
@@ -130,10 +193,9 @@ function sentenceOf(failure, paletteNames) {
 
 // A color in neither palette, on its picture: the picture at a zoom, the
 // pixel ringed, its x, y and color named as the report names them.
-async function showStray(failure, pictures) {
+async function showStray(failure) {
   if (failure?.kind !== 'EPictureColorError') return;
   const [color, x, y, name] = ['RRGGBB', 'X', 'Y', 'NAME'].map((part) => failurePart(failure, part));
-  const file = pictures.get(name);
   const words = `${name}: the pixel at x ${x}, y ${y} is #${color}, a color in neither palette.`;
   $('pack-stray-words').textContent = words;
   const canvas = $('pack-stray-picture');
@@ -142,10 +204,11 @@ async function showStray(failure, pictures) {
   canvas.dataset.y = y;
   let image;
   try {
-    image = await createImageBitmap(file);
+    image = await createImageBitmap((await packer.ask({ kind: 'picture', name })).blob);
   } catch {
-    // The browser's decoder takes fewer forms than the tool's: the words
-    // stand alone.
+    // The browser's decoder takes fewer forms than the tool's, and a pack
+    // started since has the worker forget the pictures: the words stand
+    // alone.
     $('pack-stray').hidden = false;
     canvas.hidden = true;
     return;
@@ -173,10 +236,15 @@ function say(words) {
 }
 
 let packing = 0; // the number of the last pack asked for
+const STEPS = { files: 'Reading the files:', zip: 'Taking the pictures out of the zip:', pack: 'Packing the pictures:' };
 
 async function pack() {
+  // Numbered at once, so that Cancel pressed while the files are still
+  // being taken ends it too.
+  const ticket = ++packing;
   await taking;
   await naming;
+  if (ticket !== packing) return;
   const name = $('pack-name').value.trim();
   $('pack-failure').hidden = true;
   $('pack-stray').hidden = true;
@@ -184,16 +252,22 @@ async function pack() {
   if (!chosen.pictures.length)
     return say('Choose the pictures first: NAME_0.bmp, NAME_1.bmp, … (or .png) or a sprite sheet with its JSON, or the zip of them.');
   if (!name || /[/\\]/.test(name) || name === '.' || name === '..') return say('Give the sprite file a name, such as hero.spr.');
-  const ticket = ++packing;
   document.body.dataset.pack = 'packing';
   say(`Packing ${name}…`);
   const timer = setTimeout(() => {
     $('pack-progress').hidden = false;
   }, 1000);
-  const pictures = chosen.pictures;
+  // How far it is, on the status line: the files read, a zip's pictures
+  // taken out, the pictures that the tool has read.
+  const show = (step) => (done, count) => {
+    if (ticket === packing) say(`${STEPS[step]} ${done.toLocaleString('en')} of ${count.toLocaleString('en')}…`);
+  };
   let result;
   try {
-    result = await packer.ask({ kind: 'pack', pictures, low: chosen.low, high: chosen.high, name, nearest: $('pack-nearest').checked });
+    const files = await bundled(chosen.pictures, chosen.frames, () => ticket === packing, show('files'));
+    if (ticket !== packing) return;
+    const request = { kind: 'pack', ...files, low: chosen.low, high: chosen.high, name, nearest: $('pack-nearest').checked };
+    result = await packer.send(request, ({ step, done, count }) => show(step)(done, count)).answer;
   } catch (error) {
     if (ticket !== packing) return;
     result = { refused: `The tool stopped in the page (${error.message}).` };
@@ -220,12 +294,12 @@ async function pack() {
     $('pack-failure-words').textContent = sentenceOf(result.failure, result.paletteNames);
     $('pack-failure-report').textContent = result.report;
     $('pack-failure').hidden = false;
-    await showStray(result.failure, result.pictures);
+    await showStray(result.failure);
     document.body.dataset.pack = 'failed';
     return;
   }
-  offer(name, new Blob([result.sprite], { type: 'application/octet-stream' }));
-  say(`${name}: ${result.sprite.length} bytes, packed and offered for download.${changed}`);
+  offer(name, result.sprite);
+  say(`${name}: ${result.sprite.size} bytes, packed and offered for download.${changed}`);
   document.body.dataset.pack = 'packed';
 }
 

@@ -46,8 +46,10 @@ export async function serve(folder) {
 // Debian's Chromium, or its Firefox where BROWSER is firefox, with the
 // preferences `firefoxPrefs` (Firefox has no emulation of a color scheme
 // or a pointer that the driver reaches). Nothing is downloaded: the
-// browser is the system's.
-export async function startBrowser(firefoxPrefs = {}) {
+// browser is the system's. A call to the browser fails after
+// `protocolTimeout` ms (a benchmark's choice of 20,000 files takes Firefox
+// minutes).
+export async function startBrowser(firefoxPrefs = {}, { protocolTimeout } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'spr2bmp-browser-'));
   const firefox = process.env.BROWSER === 'firefox';
   const args = firefox
@@ -68,6 +70,7 @@ export async function startBrowser(firefoxPrefs = {}) {
     browser: firefox ? 'firefox' : 'chrome',
     executablePath: process.env.BROWSER_PATH ?? (firefox ? '/usr/bin/firefox-esr' : '/usr/bin/chromium'),
     headless: true,
+    protocolTimeout,
     args,
     userDataDir: firefox ? profile : undefined,
     extraPrefsFirefox: firefoxPrefs,

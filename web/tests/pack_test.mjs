@@ -1,7 +1,8 @@
 // Packing pictures back into a sprite file in the page, against the
 // command-line bmp2spr: the sample's pictures as spr2bmp writes them,
 // edited here, packed by the page from the files chosen and from the zip
-// the page saves, byte for byte; a color in neither palette shown on its
+// the page saves, byte for byte, counted as they are read; Cancel; a
+// picture changed since it was chosen; a color in neither palette shown on its
 // picture; nearest colors; a missing picture; zips that the page refuses,
 // and names in a zip that it does not take; zips written as a stream,
 // zips of too many pictures or of pictures too large for the tool, and
@@ -66,10 +67,10 @@ function cliPack(folder, nearest = false) {
   return { code: run.status, report: run.stdout.toString(), stderr: run.stderr.toString(), sprite };
 }
 
-// Has the page pack `files` (paths) with the sample's palettes; returns its
-// outcome, 'packed' or 'failed'.
+// Has the page pack `files` (paths; none for those chosen before) with the
+// sample's palettes; returns its outcome, 'packed' or 'failed'.
 async function packInPage(page, files, folder, nearest = false) {
-  await (await page.$('#pack-pictures')).uploadFile(...files);
+  if (files.length) await (await page.$('#pack-pictures')).uploadFile(...files);
   await (await page.$('#pack-low')).uploadFile(join(folder, 'low.pal'));
   await (await page.$('#pack-high')).uploadFile(join(folder, 'high.pal'));
   if ((await page.$eval('#pack-nearest', (box) => box.checked)) !== nearest) await page.click('#pack-nearest');
@@ -78,6 +79,15 @@ async function packInPage(page, files, folder, nearest = false) {
   await page.waitForSelector('body[data-pack="packed"], body[data-pack="failed"]', { timeout: 60_000 });
   return page.evaluate(() => document.body.dataset.pack);
 }
+
+// Every count that the pack shows from here on, each step's first at once.
+const noteCounts = (page) =>
+  page.evaluate(() => {
+    window.counts = [];
+    const count = document.getElementById('pack-status');
+    new MutationObserver(() => window.counts.push(count.textContent)).observe(count, { childList: true, characterData: true, subtree: true });
+  });
+const counts = (page) => page.evaluate(() => window.counts);
 
 const picturePaths = (folder) => readdirSync(folder).filter((name) => name.endsWith('.bmp')).map((name) => join(folder, name));
 
@@ -109,16 +119,60 @@ describe('the round trip', () => {
     assert.notDeepEqual(expected.sprite, readFileSync(join(SOURCE_DIR, 'examples', 'walker.spr')));
   });
 
-  test('packs the pictures chosen into the sprite file that bmp2spr writes of them', { timeout: TEST_TIMEOUT }, async () => {
+  test('packs the pictures chosen into the sprite file that bmp2spr writes of them, counting them as it reads them', { timeout: TEST_TIMEOUT }, async () => {
     const folder = pictureFolder('chosen', edited);
     const { page, downloads } = await pageWithDownloads('chosen');
     assert.equal(await page.$eval('#pack-name', (input) => input.value), '');
+    await noteCounts(page);
     assert.equal(await packInPage(page, picturePaths(folder), folder), 'packed');
+    assert.ok((await counts(page)).includes('Packing the pictures: 1 of 6…'), String(await counts(page)));
     assert.equal(await page.$eval('#pack-name', (input) => input.value), 'walker.spr');
     // The chooser offers the pictures that bmp2spr takes, and zips.
     assert.equal(await page.$eval('#pack-pictures', (input) => input.accept), '.bmp,.png,.json,.zip');
     assert.deepEqual(await downloaded(downloads, 'walker.spr'), expected.sprite);
     assert.match(await page.$eval('#pack-status', (status) => status.textContent), new RegExp(`^walker\\.spr: ${expected.sprite.length} bytes`));
+    await page.close();
+  });
+
+  test('reports a picture changed since it was chosen as the tool reports a failed read, in Chromium, which reads it no more', { timeout: TEST_TIMEOUT }, async () => {
+    const folder = pictureFolder('changed', edited);
+    const { page } = await pageWithDownloads('changed');
+    await (await page.$('#pack-pictures')).uploadFile(...picturePaths(folder));
+    writeFileSync(join(folder, 'walker_2.bmp'), Buffer.concat([edited['walker_2.bmp'], Buffer.alloc(4)]));
+    assert.equal(await packInPage(page, [], folder), process.env.BROWSER === 'firefox' ? 'packed' : 'failed');
+    if (process.env.BROWSER !== 'firefox') {
+      assert.match(await page.$eval('#pack-failure-report', (report) => report.textContent), /^Exception EReadError /);
+      assert.match(await page.$eval('#pack-failure-words', (words) => words.textContent), /choose it again\.$/);
+    }
+    await page.close();
+  });
+
+  test('stops on Cancel while it reads the pictures, and packs again once asked', { timeout: TEST_TIMEOUT }, async () => {
+    const folder = pictureFolder('cancelled', edited);
+    const { page, downloads } = await pageWithDownloads('cancelled');
+    await (await page.$('#pack-pictures')).uploadFile(...picturePaths(folder));
+    await (await page.$('#pack-low')).uploadFile(join(folder, 'low.pal'));
+    await (await page.$('#pack-high')).uploadFile(join(folder, 'high.pal'));
+    // The files offered for download, counted.
+    await page.evaluate(() => {
+      window.offers = 0;
+      const click = HTMLAnchorElement.prototype.click;
+      HTMLAnchorElement.prototype.click = function () {
+        if (this.download) window.offers++;
+        return click.call(this);
+      };
+    });
+    // Cancel pressed before the first picture is read.
+    await page.evaluate(() => {
+      document.getElementById('pack-start').click();
+      document.getElementById('pack-cancel').click();
+    });
+    assert.equal(await page.evaluate(() => document.body.dataset.pack), 'cancelled');
+    assert.equal(await packInPage(page, [], folder), 'packed');
+    // The worker answers its requests in turn: had the pack cancelled gone
+    // on, it would have offered its file before the second one did.
+    assert.equal(await page.evaluate(() => window.offers), 1);
+    assert.deepEqual(await downloaded(downloads, 'walker.spr'), expected.sprite);
     await page.close();
   });
 
@@ -270,8 +324,15 @@ with zipfile.ZipFile(os.path.join(folder, 'walker.zip'), 'w') as archive:
       return join(folder, 'walker.zip');
     }
 
-    test('packs it byte for byte as bmp2spr packs its pictures', { timeout: TEST_TIMEOUT }, async () => {
+    test('packs it byte for byte as bmp2spr packs its pictures, counting those it takes out', { timeout: TEST_TIMEOUT }, async () => {
+      await noteCounts(page);
       assert.equal(await packInPage(page, [savedZip()], join(session.work, 'zip')), 'packed');
+      const said = await counts(page);
+      assert.ok(said.includes('Taking the pictures out of the zip: 1 of 6…'), String(said));
+      // The tool's count is of the zip's six pictures, not of the empty ones
+      // by which it judged their names first.
+      assert.ok(said.includes('Packing the pictures: 1 of 6…'), String(said));
+      assert.deepEqual(said.filter((words) => words.startsWith('Packing the pictures:') && !words.endsWith(' of 6…')), []);
       assert.deepEqual(await downloaded(downloads, 'walker.spr'), fromZip.sprite);
       assert.equal(await page.$eval('#pack-taken', (list) => list.textContent), 'walker.zip: 6 pictures');
       rmSync(join(downloads, 'walker.spr'));

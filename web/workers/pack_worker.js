@@ -5,25 +5,30 @@
 //
 // No file is copied into the tool's memory: each is a link in that folder
 // to a File or Blob mounted where the browser holds it (WORKERFS), read by
-// the tool a picture at a time. A picture from a zip is a slice of the zip
-// where it is stored, and the Blob of its inflated bytes where it is
-// deflated (zip_reader.js). The new sprite file is written in the
-// in-memory file system, as the tool writes it, and handed to the page
-// whole.
+// the tool a picture at a time. The page sends the files as a few Blobs of
+// many files each, with where each file lies in them (pack.js), which are
+// read a window of many pictures at a time (BlobPart, worker_files.js). A
+// picture from a zip is a slice of the zip where it is stored, and the Blob
+// of its inflated bytes where it is deflated (zip_reader.js). The new sprite
+// file is written into Blobs as the tool writes it (src/os/web/blob_files.js),
+// and handed to the page as one.
 //
 // A worker of its own, beside spr2bmp's (unpack_worker.js): a pack runs while
 // the frames are shown, and Cancel ends it by ending this worker alone.
 //
 // Requests: {id, kind: 'ready'}, {id, kind: 'names', names}, {id, kind:
-// 'pack', pictures: [File], low, high: File or null, name, nearest} and
-// {id, kind: 'firstPicture', zip: File}; each gets one answer {id, ...},
-// or {id, error}.
+// 'pack', bundles: [Blob], names: [name], places: Float64Array (of each
+// file its bundle, where it starts there and its size), low, high: File or
+// null, name, nearest}, {id, kind: 'picture', name} and {id, kind:
+// 'firstPicture', zip: File}; each gets one answer {id, ...}, or {id,
+// error}; a pack also sends {id, progress: {step, done, count}} as it goes
+// (tell()).
 
 import { inflateSync } from '../formats/fflate.js';
 import { isSheetFile } from '../formats/sheet.js';
 import { zipEntries, zipPictures, ZipRefused } from '../formats/zip_reader.js';
 import Bmp2spr from './bmp2spr.js';
-import { failRefusedReads, failureFields, pictureFields, removeFolder } from './worker_files.js';
+import { BlobPart, failureFields, forgetWindow, pictureFields, readWhereHeld, removeFolder } from './worker_files.js';
 
 // The module's name in the report, as the executable's on the command line.
 const PROGRAM = 'bmp2spr.wasm';
@@ -32,6 +37,25 @@ const PROGRAM = 'bmp2spr.wasm';
 export let tool = null;
 const output = { stdout: [], stderr: [] };
 let runs = 0;
+let failedPictures = new Map(); // the pictures of the last pack that failed
+// The pack being run, and how many of its pictures the tool has read.
+const running = { id: 0, pictures: null, done: 0, told: 0 };
+
+// Tells the page how far the pack is, {step, done, count}: the step 'zip'
+// while a zip's pictures are taken out, 'pack' while the tool reads them; at
+// once and then every tenth of a second. The tool runs to its end without a
+// turn of the worker's event loop, but a message posted meanwhile reaches
+// the page at once.
+function tell(step, done, count) {
+  if (performance.now() - running.told < 100) return;
+  running.told = performance.now();
+  postMessage({ id: running.id, progress: { step, done, count } });
+}
+
+function pictureRead(node) {
+  if (!running.pictures?.has(node.contents)) return;
+  tell('pack', ++running.done, running.pictures.size);
+}
 
 const ready = Bmp2spr({
   thisProgram: PROGRAM,
@@ -49,7 +73,7 @@ const ready = Bmp2spr({
   ],
 }).then((module) => {
   tool = module;
-  failRefusedReads(module);
+  readWhereHeld(module, pictureRead);
 });
 
 const text = (bytes) => new TextDecoder().decode(Uint8Array.from(bytes));
@@ -62,11 +86,23 @@ function leftWords(left) {
   return left.slice(0, FEW_LEFT).join(', ') + (more > 0 ? `, and ${more.toLocaleString('en')} more` : '');
 }
 
+// The files that the page sent: [{name, part}], each a BlobPart of its
+// bundle (the whole of it where its size is -1, as a zip), or of none where
+// the browser did not read it.
+function filesOf({ bundles, names, places }) {
+  return names.map((name, k) => {
+    const [bundle, at, size] = places.subarray(3 * k, 3 * k + 3);
+    const blob = bundles[bundle] ?? null;
+    return { name, part: new BlobPart(blob, at, size < 0 ? blob.size : size) };
+  });
+}
+
 // The pictures of the files given, by name: each picture as it is, each
 // .zip's entries named like pictures as the zip they are in, to be read
 // from it (zipPictures); a later picture of a name takes the place of an
-// earlier one. Returns {pictures: Map name -> Blob or zip, taken: [words],
-// refused} where `refused` names a zip that could not be read, and why.
+// earlier one. Returns {pictures: Map name -> BlobPart or zip, taken:
+// [words], refused} where `refused` names a zip that could not be read,
+// and why.
 async function picturesOf(files) {
   const pictures = new Map();
   const taken = [];
@@ -74,34 +110,37 @@ async function picturesOf(files) {
     if (/\.zip$/i.test(file.name)) {
       let zip;
       try {
-        zip = await zipEntries(file, (name) => pictureFields(tool, name) !== null || isSheetFile(name));
+        const archive = file.part.slice(0, file.part.size);
+        zip = { ...(await zipEntries(archive, (name) => pictureFields(tool, name) !== null || isSheetFile(name))), name: file.name };
       } catch (error) {
         if (!(error instanceof ZipRefused)) throw error;
-        return { refused: zipRefusal(file, error) };
+        return { refused: zipRefusal(file.name, error) };
       }
       for (const entry of zip.taken) pictures.set(entry.name, zip);
       taken.push(`${file.name}: ${zip.taken.length} picture${zip.taken.length === 1 ? '' : 's'}` +
         (zip.left.length ? `; not used, as not pictures at the top of the zip: ${leftWords(zip.left)}` : ''));
     } else {
-      pictures.set(file.name, file);
+      pictures.set(file.name, file.part);
     }
   }
   return { pictures, taken };
 }
 
-const zipRefusal = (file, error) => `The zip ${file.name} was not read: ${error.message}.`;
+const zipRefusal = (name, error) => `The zip ${name} was not read: ${error.message}.`;
 
 // The pictures of the zips in `pictures` read out of them, each zip's
 // entries that no later file took the place of; a refusal's words, or null.
 async function readZips(pictures) {
-  const zips = new Set([...pictures.values()].filter((source) => !(source instanceof Blob)));
+  const zips = new Set([...pictures.values()].filter((source) => !(source instanceof BlobPart)));
   for (const zip of zips) {
     try {
-      const read = await zipPictures({ ...zip, taken: zip.taken.filter((entry) => pictures.get(entry.name) === zip) });
-      for (const { name, blob } of read) pictures.set(name, blob);
+      const read = await zipPictures({ ...zip, taken: zip.taken.filter((entry) => pictures.get(entry.name) === zip) }, (done, count) =>
+        tell('zip', done, count),
+      );
+      for (const { name, blob, at, size } of read) pictures.set(name, new BlobPart(blob, at, size));
     } catch (error) {
       if (!(error instanceof ZipRefused)) throw error;
-      return zipRefusal(zip.file, error);
+      return zipRefusal(zip.name, error);
     }
   }
   return null;
@@ -122,13 +161,13 @@ async function sameFile(a, b) {
 }
 
 // Returns {refused} for what the page refuses before the tool runs, or
-// {code, report, failure, stderr, taken, paletteNames, sprite, pictures}:
-// the tool's exit code, its report and its failure as fields
-// (failureFields), what it wrote on standard error, what was
-// taken from each zip, the palettes' names as given to the tool, and the
-// bytes of the new sprite file.
-async function pack({ pictures: files, low, high, name, nearest }) {
-  const { pictures, taken, refused } = await picturesOf(files);
+// {code, report, failure, stderr, taken, paletteNames, sprite}: the tool's
+// exit code, its report and its failure as fields (failureFields), what it
+// wrote on standard error, what was taken from each zip, the palettes'
+// names as given to the tool, and the new sprite file, a Blob.
+async function pack({ id, low, high, name, nearest, ...sent }) {
+  Object.assign(running, { id, told: -Infinity });
+  const { pictures, taken, refused } = await picturesOf(filesOf(sent));
   if (refused) return { refused };
   // A palette, the sprite file and a picture of one name would be one file
   // in the folder, which the page cannot give them.
@@ -143,12 +182,12 @@ async function pack({ pictures: files, low, high, name, nearest }) {
   if (low && high && low.name === high.name && !(await sameFile(low, high))) paletteNames.high = `high/${high.name}`;
   const given = { low, high, paletteNames, name, nearest, taken };
 
-  if ([...pictures.values()].some((source) => !(source instanceof Blob))) {
+  if ([...pictures.values()].some((source) => !(source instanceof BlobPart))) {
     // The tool counts the pictures by their names, and refuses too many or
     // one missing, before it reads any: so it is given empty pictures first,
     // and a zip's are read out of it only once it has got past their names.
     const counted = run(new Map([...pictures.keys()].map((picture) => [picture, EMPTY])), given);
-    if (COUNTED.test(counted.report)) return { ...counted, pictures: null };
+    if (COUNTED.test(counted.report)) return counted;
     const unread = await readZips(pictures);
     if (unread) return { refused: unread };
   }
@@ -159,8 +198,8 @@ const EMPTY = new Blob([]);
 // The failures that the tool tells from the pictures' names alone.
 const COUNTED = /^Exception (ETooManyPictures|EMissingPicture) /;
 
-// The tool run in a fresh folder on `pictures` (Map name -> Blob) and the
-// palettes: its answer as pack() gives it.
+// The tool run in a fresh folder on `pictures` (Map name -> BlobPart, or
+// EMPTY) and the palettes: its answer as pack() gives it.
 function run(pictures, { low, high, paletteNames, name, nearest, taken }) {
   const FS = tool.FS;
   const folder = `/pack${++runs}`;
@@ -178,27 +217,30 @@ function run(pictures, { low, high, paletteNames, name, nearest, taken }) {
     linked.forEach(([linkName], k) => FS.analyzePath(linkName).exists || FS.symlink(`${given}/${k}`, linkName));
     output.stdout.length = 0;
     output.stderr.length = 0;
+    // The pictures counted as the tool reads them, the empty ones of a run
+    // on the names alone not among them.
+    Object.assign(running, { pictures: new Set([...pictures.values()].filter((part) => part instanceof BlobPart)), done: 0, told: -Infinity });
     const sheet = [...pictures.keys()].find((file) => /\.json$/i.test(file));
     const code = tool.callMain([...(nearest ? ['--nearest'] : []), ...(sheet ? ['--sheet', sheet] : []), name, paletteNames.low, paletteNames.high]);
-    const sprite = code === 0 ? FS.readFile(name) : null;
+    const sprite = code === 0 ? tool.blobOf(name, 'application/octet-stream') : null;
     // On a failure, the pictures as the tool was given them, one of which
-    // the page may show.
-    return {
-      code,
-      report: text(output.stdout),
-      failure: failureFields(tool),
-      stderr: text(output.stderr),
-      taken,
-      paletteNames,
-      sprite,
-      pictures: code === 0 ? null : pictures,
-    };
+    // the page may ask for to show.
+    failedPictures = code === 0 ? new Map() : pictures;
+    return { code, report: text(output.stdout), failure: failureFields(tool), stderr: text(output.stderr), taken, paletteNames, sprite };
   } finally {
+    running.pictures = null;
+    forgetWindow();
     FS.chdir('/');
     removeFolder(tool.FS, folder);
     FS.unmount(given);
     FS.rmdir(given);
   }
+}
+
+// A picture of the last pack that failed, as the tool was given it: {blob}.
+function picture({ name }) {
+  const part = failedPictures.get(name);
+  return { blob: part.slice(0, part.size) };
 }
 
 // What the tool reads in the name of the picture that names the sprite file
@@ -225,6 +267,7 @@ const KINDS = {
   }),
   names: ({ names }) => ({ pictures: names.map((name) => pictureFields(tool, name)) }),
   pack,
+  picture,
   firstPicture,
 };
 
@@ -232,7 +275,7 @@ onmessage = async ({ data }) => {
   try {
     await ready;
     const answer = await KINDS[data.kind](data);
-    postMessage({ id: data.id, ...answer }, answer.sprite ? [answer.sprite.buffer] : []);
+    postMessage({ id: data.id, ...answer });
   } catch (error) {
     postMessage({ id: data.id, error: String(error) });
   }

@@ -20,7 +20,7 @@
 import { ZipWriter } from '../formats/zip.js';
 import { EXPORTS } from './export_jobs.js';
 import Spr2bmp from './spr2bmp.js';
-import { failRefusedReads, failureFields, pictureFields, removeFolder } from './worker_files.js';
+import { failureFields, pictureFields, readWhereHeld, removeFolder } from './worker_files.js';
 
 // The module's name in the report, as the executable's on the command line.
 const PROGRAM = 'spr2bmp.wasm';
@@ -40,7 +40,7 @@ const ready = Spr2bmp({
   preRun: [(module) => module.FS.init(null, (byte) => byte !== null && output.push(byte), () => {})],
 }).then((module) => {
   tool = module;
-  failRefusedReads(module);
+  readWhereHeld(module);
 });
 
 async function bytesOf(file) {
