@@ -256,10 +256,7 @@ void RefuseHiddenFrame(const DecodedPicture& picture, const std::string& name) {
 
 void DecodePicture(std::span<const std::uint8_t> file, const std::string& name, int maxSide,
                    DecodedPicture& picture) {
-  picture.Width = picture.Height = 0;
-  picture.Top = nullptr;
-  picture.Stride = 0;
-  picture.AsWritten = false;
+  picture.Clear();
   if (file.empty()) return;
   Layout layout = ReadHeaders(file, name);
   // Beyond the bound the size is all that is told, for the caller to refuse.

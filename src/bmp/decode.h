@@ -31,6 +31,15 @@ struct DecodedPicture {
   bool AsWritten = false;
   std::vector<std::uint8_t> Pixels;  // what the decoder made, kept for the next picture
   std::vector<std::uint8_t> Inflated;  // a PNG's rows, kept likewise
+
+  // No picture yet, as a decoder starts: 0 x 0, nothing pointed at, the
+  // buffers kept.
+  void Clear() {
+    Width = Height = 0;
+    Top = nullptr;
+    Stride = 0;
+    AsWritten = false;
+  }
 };
 
 // Decodes the bytes of the picture file `name`, which the picture may point

@@ -470,10 +470,7 @@ void DecodePng(std::span<const std::uint8_t> file, const std::string& name, int 
 
 void DecodePngWithin(std::span<const std::uint8_t> file, const std::string& name, int maxSide, std::uint64_t mostRows,
                      DecodedPicture& picture) {
-  picture.Width = picture.Height = 0;
-  picture.Top = nullptr;
-  picture.Stride = 0;
-  picture.AsWritten = false;
+  picture.Clear();
   if (file.empty()) return;
   if (file.size() < sizeof Signature || !std::equal(std::begin(Signature), std::end(Signature), file.begin()))
     Refuse(name, "not a PNG file");
