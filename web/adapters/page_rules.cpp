@@ -1,6 +1,7 @@
 // The tool's rules that the page applies before it runs the tool, given by
 // the tool's own code so that the page never states them again: which
-// names are pictures and their extensions, and the size of a palette file.
+// names are pictures and their extensions, the size of a palette file,
+// and the most the tool reads of each file it packs.
 
 #include <emscripten.h>
 
@@ -9,6 +10,8 @@
 #include <string_view>
 
 #include "base/text.h"
+#include "bmp/decode.h"
+#include "bmp2spr/sheet_pictures.h"
 #include "page_json.h"
 #include "sprite/naming.h"
 #include "sprite/palette.h"
@@ -48,3 +51,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* PictureExtensionList() {
 
 // The bytes of a whole palette file.
 extern "C" EMSCRIPTEN_KEEPALIVE int PaletteFileBytes() { return PaletteFileSize; }
+
+// The most bytes that bmp2spr reads of a picture, of a sheet's picture and
+// of a sheet's JSON: {"picture": 1048576, "sheetPicture": ..., "sheetJson":
+// ...}, a byte more telling it that a file is too large. Valid until the
+// next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* ReadLimits() {
+  Fields = "{\"picture\":" + IntToStr(static_cast<int>(MaxPictureFile)) +
+           ",\"sheetPicture\":" + IntToStr(static_cast<int>(MaxSheetFile)) +
+           ",\"sheetJson\":" + IntToStr(static_cast<int>(MaxSheetJson)) + "}";
+  return Fields.c_str();
+}

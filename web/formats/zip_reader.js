@@ -21,10 +21,6 @@ export class ZipRefused extends Error {}
 const MOST_CENTRAL = 16 << 20;
 // Entries are checked and inflated a part at a time.
 const PART = 1 << 20;
-// The tool reads no more of a picture than this and one byte, by which it
-// knows a picture too large (MaxPictureFile, src/bmp/decode.h): an entry is
-// never inflated past that, so that one of 4 GiB costs what 1 MiB does.
-const PICTURE_LIMIT = 1 << 20;
 // Bit 3 of an entry's flags: written as a stream, its CRC and sizes in a
 // descriptor after its data, and perhaps 0 in its local header.
 const STREAMED = 0x0008;
@@ -213,12 +209,14 @@ async function descriptorFits(file, entry, at, next) {
 // browser holds it; an inflated one is pushed to `inflated`, the parts of
 // one file of every inflated entry, end to end, which keeps them in Blobs a
 // few megabytes at a time, so that the script holds no more than that of
-// them. An entry said to be larger than the tool reads gives its first
-// PICTURE_LIMIT + 1 bytes alone, unchecked, which the tool refuses as any
-// picture that large.
+// them. An entry is never inflated past the most the tool reads of it and a
+// byte (`entry.limit`, by which the tool knows a file too large), so that
+// one said to be of 4 GiB costs what one at the limit does: it gives its
+// first `entry.limit + 1` bytes alone, unchecked, which the tool refuses as
+// any file that large.
 async function entryPlace(file, entry, from, inflated) {
-  const cut = entry.size > PICTURE_LIMIT;
-  const wanted = cut ? PICTURE_LIMIT + 1 : entry.size;
+  const cut = entry.size > entry.limit;
+  const wanted = cut ? entry.limit + 1 : entry.size;
   if (entry.method === 0 && cut) return { blob: file, at: from, size: wanted };
   const at = inflated.size;
   let crc = 0;
@@ -266,18 +264,20 @@ async function entryPlace(file, entry, from, inflated) {
   return entry.method === 0 ? { blob: file, at: from, size } : { blob: inflated, at, size };
 }
 
-// The entries of the archive `file` at its top whose name
-// `isPicture(name)`, from its central directory alone: {file, central,
-// taken: [entry], left: [the names not taken]}. Raises ZipRefused, saying
-// why.
-export function zipEntries(file, isPicture) {
-  return windowed(() => entriesTaken(file, isPicture));
+// The entries of the archive `file` at its top that the tool takes, from
+// its central directory alone: {file, central, taken: [entry], left: [the
+// names not taken]}. `limitOf(name)` is the most bytes that the tool reads
+// of a file of that name, 0 for one it does not take. Raises ZipRefused,
+// saying why.
+export function zipEntries(file, limitOf) {
+  return windowed(() => entriesTaken(file, limitOf));
 }
 
-async function entriesTaken(file, isPicture) {
+async function entriesTaken(file, limitOf) {
   const central = await centralDirectory(file);
   const entries = await entriesOf(file, central);
-  const picture = (entry) => !/[/\\]/.test(entry.name) && isPicture(entry.name);
+  for (const entry of entries) entry.limit = /[/\\]/.test(entry.name) ? 0 : limitOf(entry.name);
+  const picture = (entry) => entry.limit > 0;
   const taken = entries.filter(picture);
   const names = new Set();
   for (const entry of taken) {

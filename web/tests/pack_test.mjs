@@ -696,6 +696,31 @@ describe('sprite sheets', () => {
     }
   });
 
+  // A sheet's picture may be larger than a frame's (1 MiB): with 2 MiB of a
+  // chunk that readers pass over, in a zip, it packs as bmp2spr --sheet
+  // packs it, no part of it cut at a frame's limit.
+  test('packs the zip of a sheet whose picture is larger than a frame\'s picture may be', { timeout: TEST_TIMEOUT }, async () => {
+    const png = sheet['walker_sheet.png'];
+    const kind = Buffer.from('prVt');
+    const data = Buffer.alloc(2 << 20, 7);
+    const length = Buffer.alloc(4);
+    length.writeUInt32BE(data.length);
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(zlib.crc32(Buffer.concat([kind, data])));
+    const large = Buffer.concat([png.subarray(0, png.length - 12), length, kind, data, crc, png.subarray(png.length - 12)]);
+    const expected = cliSheet('sheet-large', sheet['walker_sheet.json']);
+    assert.equal(expected.code, 0, expected.report);
+    writeFileSync(join(expected.folder, 'walker_sheet.png'), large);
+    const cli = spawnSync(BMP2SPR, ['--sheet', 'walker_sheet.json', 'walker.spr', 'low.pal', 'high.pal'], { cwd: expected.folder });
+    assert.equal(cli.status, 0, cli.stdout.toString());
+    assert.deepEqual(readFileSync(join(expected.folder, 'walker.spr')), expected.sprite);
+    writeFileSync(join(expected.folder, 'walker.zip'), zipOf({ 'walker_sheet.png': large, 'walker_sheet.json': sheet['walker_sheet.json'] }));
+    const { page, downloads } = await pageWithDownloads('sheet-large');
+    assert.equal(await packInPage(page, [join(expected.folder, 'walker.zip')], expected.folder), 'packed');
+    assert.deepEqual(await downloaded(downloads, 'walker.spr'), expected.sprite);
+    await page.close();
+  });
+
   test('a sheet whose JSON does not lay out one sprite file is reported as bmp2spr reports it', { timeout: TEST_TIMEOUT }, async () => {
     const layout = JSON.parse(sheet['walker_sheet.json']);
     layout.frames['walker_3.png'].rotated = true;

@@ -73,8 +73,21 @@ const ready = Bmp2spr({
   ],
 }).then((module) => {
   tool = module;
+  limits = JSON.parse(module.ccall('ReadLimits', 'string', [], []));
   readWhereHeld(module, pictureRead);
 });
+
+// The most bytes that the tool reads of a picture, of a sheet's picture and
+// of a sheet's JSON, as its module gives them.
+let limits = null;
+
+// The most bytes that the tool reads of the file to pack `name`, 0 for a
+// name that it takes neither for a picture nor for a sheet's file.
+function readLimitOf(name) {
+  if (pictureFields(tool, name) !== null) return limits.picture;
+  if (!isSheetFile(name)) return 0;
+  return /\.json$/i.test(name) ? limits.sheetJson : limits.sheetPicture;
+}
 
 const text = (bytes) => new TextDecoder().decode(Uint8Array.from(bytes));
 
@@ -111,7 +124,7 @@ async function picturesOf(files) {
       let zip;
       try {
         const archive = file.part.slice(0, file.part.size);
-        zip = { ...(await zipEntries(archive, (name) => pictureFields(tool, name) !== null || isSheetFile(name))), name: file.name };
+        zip = { ...(await zipEntries(archive, readLimitOf)), name: file.name };
       } catch (error) {
         if (!(error instanceof ZipRefused)) throw error;
         return { refused: zipRefusal(file.name, error) };
@@ -248,8 +261,8 @@ function picture({ name }) {
 // picture's; null for a zip with none, or one that cannot be read.
 async function firstPicture({ zip }) {
   try {
-    const { taken } = await zipEntries(zip, (name) => pictureFields(tool, name) !== null);
-    const named = taken.map((entry) => pictureFields(tool, entry.name));
+    const { taken } = await zipEntries(zip, readLimitOf);
+    const named = taken.map((entry) => pictureFields(tool, entry.name)).filter(Boolean);
     return { picture: named.find((picture) => picture.frame === 0) ?? named[0] ?? null };
   } catch (error) {
     if (!(error instanceof ZipRefused)) throw error;
